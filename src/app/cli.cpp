@@ -1,0 +1,110 @@
+#include "app/cli.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <functional>
+
+#include "store/database.h"
+#include "store/projects_table.h"
+#include "store/sql.h"
+
+namespace kelvora::app {
+
+QString CliContext::TakeOption(const QString& name, const QString& fallback, bool* missingValue) {
+    const int i = args.indexOf(name);
+    if (i < 0) return fallback;
+    if (i + 1 >= args.size()) {
+        if (missingValue) *missingValue = true;
+        args.removeAt(i);
+        return fallback;
+    }
+    const QString value = args.at(i + 1);
+    args.remove(i, 2);
+    return value;
+}
+
+bool CliContext::TakeFlag(const QString& name) { return args.removeAll(name) > 0; }
+
+int CliInit(CliContext& ctx) {
+    if (!ctx.args.isEmpty()) {
+        ctx.err << "init: unexpected argument " << ctx.args.first() << Qt::endl;
+        return kExitUsage;
+    }
+    ctx.out << "database ready: " << QFileInfo(ctx.db.Path()).absoluteFilePath() << Qt::endl;
+    return kExitOk;
+}
+
+int CliProjects(CliContext& ctx) {
+    if (!ctx.args.isEmpty()) {
+        ctx.err << "projects: unexpected argument " << ctx.args.first() << Qt::endl;
+        return kExitUsage;
+    }
+    for (const store::ProjectInfo& p : store::ListProjects(ctx.db.Connection())) {
+        const ProjectFormat& f = p.format;
+        ctx.out << p.kbid << '\t' << p.name << '\t'
+                << u"早%1 上%2 下%3 晚%4 周%5"_s.arg(f.early).arg(f.morning).arg(f.afternoon).arg(f.evening).arg(
+                       f.DayCount())
+                << (p.openFlag ? u"\t*"_s : QString()) << Qt::endl;
+    }
+    return kExitOk;
+}
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    std::function<int(CliContext&)> run;
+};
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> kCommands = {
+        {"init", "init                      create the database file if it is missing", CliInit},
+        {"projects", "projects                  list KBID, name and format of every project", CliProjects},
+    };
+    return kCommands;
+}
+
+void PrintUsage(QTextStream& s) {
+    s << "usage: kelvora-cli [--db PATH] <command> [options]\n\ncommands:\n";
+    for (const Command& c : Commands()) s << "  " << c.usage << '\n';
+    s << "\nThe database defaults to $KELVORA_DB or CourseTable.db in the current folder." << Qt::endl;
+}
+
+}  // namespace
+
+int RunCli(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = app.arguments().mid(1);
+    QString dbPath = store::Database::DefaultPath();
+    if (const int i = args.indexOf(u"--db"_s); i >= 0) {
+        if (i + 1 >= args.size()) {
+            err << "--db needs a path" << Qt::endl;
+            return kExitUsage;
+        }
+        dbPath = args.at(i + 1);
+        args.remove(i, 2);
+    }
+    if (args.isEmpty() || args.first() == "--help"_L1 || args.first() == "-h"_L1) {
+        PrintUsage(args.isEmpty() ? err : out);
+        return args.isEmpty() ? kExitUsage : kExitOk;
+    }
+    const QString name = args.takeFirst();
+    for (const Command& c : Commands()) {
+        if (name != QLatin1StringView(c.name)) continue;
+        store::Database db;
+        if (QString e = db.Open(dbPath); !e.isEmpty()) {
+            err << "cannot open database " << dbPath << ": " << e << Qt::endl;
+            return kExitUsage;
+        }
+        CliContext ctx{db, args, out, err};
+        return c.run(ctx);
+    }
+    err << "unknown command: " << name << Qt::endl;
+    PrintUsage(err);
+    return kExitUsage;
+}
+
+}  // namespace kelvora::app

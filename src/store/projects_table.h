@@ -1,0 +1,30 @@
+#pragma once
+// KBSet: the list of timetable projects.
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+#include "engine/working_set.h"
+
+namespace kelvora::store {
+
+struct ProjectInfo {
+    int kbid = 0;
+    QString name;
+    ProjectFormat format;
+    bool openFlag = false;
+};
+
+// Every project in KBID order.
+QList<ProjectInfo> ListProjects(const QSqlDatabase& db);
+std::optional<ProjectInfo> FindProject(const QSqlDatabase& db, int kbid);
+// Project by name, ignoring the case of Latin letters; the name is trimmed first.
+std::optional<ProjectInfo> FindProjectByName(const QSqlDatabase& db, const QString& name);
+// The project to open at sign-in: the row with OpenFlag 1, else the smallest KBID; none when empty.
+std::optional<int> ProjectToOpen(const QSqlDatabase& db);
+// Marks `kbid` as the open project and every other row as not open.
+QString MarkProjectOpen(const QSqlDatabase& db, int kbid);
+
+}  // namespace kelvora::store

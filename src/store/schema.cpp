@@ -1,0 +1,162 @@
+#include "store/schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <utility>
+#include <vector>
+
+#include "store/accounts.h"
+#include "store/sql.h"
+
+namespace kelvora::store {
+namespace {
+
+struct Field {
+    const char* name;
+    const char* type;  // "key", "int" or "text"
+};
+struct Table {
+    const char* name;
+    std::vector<Field> fields;
+};
+
+const std::vector<Table>& Tables() {
+    static const std::vector<Table> kTables = {
+        {"ManageZH", {{"ZHID", "key"}, {"ZHM", "text"}, {"ZHMM", "text"}, {"ZHLX", "text"}}},
+        {"KBSet",
+         {{"KBID", "key"}, {"KBMC", "text"}, {"ZAOSHANG", "int"}, {"SHANGWU", "int"}, {"XIAWU", "int"},
+          {"WANSHANG", "int"}, {"XING6", "int"}, {"XING7", "int"}, {"ColW", "int"}, {"RowH", "int"},
+          {"OpenFlag", "int"}}},
+        {"SJSet", {{"SJID", "key"}, {"KBID", "int"}, {"JS", "int"}, {"SJ", "text"}}},
+        {"TeacherSet",
+         {{"TeacherID", "key"}, {"KBID", "int"}, {"TeacherXM", "text"}, {"TeacherZKS", "int"},
+          {"TeacherBZ", "text"}}},
+        {"SubjectSet", {{"SubjectID", "key"}, {"KBID", "int"}, {"SubjectMC", "text"}, {"SubjectJB", "int"}}},
+        {"CDSet",
+         {{"CDID", "key"}, {"KBID", "int"}, {"CDMC", "text"}, {"CDBS", "int"}, {"CDGLY", "text"}}},
+        {"GradeSet", {{"GradeID", "key"}, {"KBID", "int"}, {"GradeMC", "text"}, {"GradeBZ", "text"}}},
+        {"ClassSet",
+         {{"ClassID", "key"}, {"KBID", "int"}, {"ClassMC", "text"}, {"GradeID", "int"}, {"ClassBZR", "text"},
+          {"ClassZKS", "int"}}},
+        {"ClassPlan",
+         {{"ClassPlanID", "key"}, {"KBID", "int"}, {"GradeID", "int"}, {"ClassID", "int"},
+          {"SubjectID", "int"}, {"TeacherID", "int"}, {"SubjectJB", "int"}, {"ZZXKS", "int"},
+          {"SXWKS", "int"}, {"WZXKS", "int"}, {"YXSD", "int"}, {"TBSubjectID", "int"},
+          {"ZZXZXJS", "int"}, {"SXWZXJS", "int"}, {"WZXZXJS", "int"}, {"MZZXZXJS", "int"},
+          {"MSXWZXJS", "int"}, {"MWZXZXJS", "int"}}},
+        {"KBSX",
+         {{"KBSXID", "key"}, {"KBID", "int"}, {"SXLX", "text"}, {"SXID", "int"}, {"ZS", "int"},
+          {"JS", "int"}, {"PKYN", "int"}}},
+        {"TeacherHC", {{"TeacherHCID", "key"}, {"KBID", "int"}, {"TeacherID", "int"}, {"HCTeacherID", "int"}}},
+        {"LTKE",
+         {{"LTKEID", "key"}, {"KBID", "int"}, {"ClassID", "int"}, {"SubjectID", "int"}, {"LTJS", "int"},
+          {"LTCS", "int"}, {"APSD", "text"}}},
+        {"CDKE",
+         {{"CDKEID", "key"}, {"KBID", "int"}, {"ClassID", "int"}, {"SubjectID", "int"}, {"CDID", "int"},
+          {"SYCDFS", "int"}}},
+        {"HBKE",
+         {{"HBKEID", "key"}, {"KBID", "int"}, {"GroupMC", "text"}, {"ClassID", "int"}, {"SubjectID", "int"},
+          {"TeacherID", "int"}}},
+        {"ClassKB",
+         {{"ClassKBID", "key"}, {"KBID", "int"}, {"GradeID", "int"}, {"ClassID", "int"}, {"ZS", "int"},
+          {"JS", "int"}, {"SubjectID", "int"}, {"TeacherID", "int"}, {"CDID", "int"}, {"YXSD", "int"},
+          {"ManualKE", "int"}, {"LTJS", "int"}, {"ZXKS", "int"}}},
+        {"SYSPKSet", {{"SetID", "key"}, {"SETNAME", "text"}, {"SETVALUE", "int"}}},
+        {"PrintSet",
+         {{"SetID", "key"}, {"SETNAME", "text"}, {"SETVALUE1", "text"}, {"SETVALUE2", "text"},
+          {"SETVALUE3", "text"}}},
+    };
+    return kTables;
+}
+
+// Indexes on the fields every project-scoped read filters by.
+const std::vector<std::pair<const char*, const char*>>& Indexes() {
+    static const std::vector<std::pair<const char*, const char*>> kIndexes = {
+        {"ClassKB", "KBID, ClassID"}, {"ClassPlan", "KBID, ClassID"}, {"KBSX", "KBID, SXLX, SXID"},
+        {"TeacherSet", "KBID"},       {"SubjectSet", "KBID"},         {"CDSet", "KBID"},
+        {"GradeSet", "KBID"},         {"ClassSet", "KBID"},           {"SJSet", "KBID, JS"},
+        {"TeacherHC", "KBID"},        {"LTKE", "KBID"},               {"CDKE", "KBID"},
+        {"HBKE", "KBID"},
+    };
+    return kIndexes;
+}
+
+QString CreateTableSql(const Table& t, bool postgres) {
+    QStringList cols;
+    for (const Field& f : t.fields) {
+        const QString type = QLatin1StringView(f.type);
+        QString decl;
+        if (type == "key"_L1)
+            decl = postgres ? u"SERIAL PRIMARY KEY"_s : u"INTEGER PRIMARY KEY AUTOINCREMENT"_s;
+        else if (type == "int"_L1)
+            decl = u"INTEGER NOT NULL DEFAULT 0"_s;
+        else
+            decl = u"TEXT NOT NULL DEFAULT ''"_s;
+        cols << QLatin1StringView(f.name) + u' ' + decl;
+    }
+    return u"CREATE TABLE "_s + QLatin1StringView(t.name) + u" ("_s + cols.join(u", "_s) + u')';
+}
+
+}  // namespace
+
+QStringList TableNames() {
+    QStringList names;
+    for (const Table& t : Tables()) names << QLatin1StringView(t.name);
+    return names;
+}
+
+QStringList FieldNames(const QString& table) {
+    QStringList names;
+    for (const Table& t : Tables())
+        if (table == QLatin1StringView(t.name))
+            for (const Field& f : t.fields) names << QLatin1StringView(f.name);
+    return names;
+}
+
+QStringList ProjectTables() {
+    QStringList names;
+    for (const Table& t : Tables())
+        for (const Field& f : t.fields)
+            if (qstrcmp(f.name, "KBID") == 0 && qstrcmp(f.type, "int") == 0) names << QLatin1StringView(t.name);
+    return names;
+}
+
+bool HasSchema(const QSqlDatabase& db) {
+    const QStringList tables = db.tables();
+    return tables.contains(u"KBSet"_s, Qt::CaseInsensitive);
+}
+
+QString CreateSchema(QSqlDatabase& db) {
+    const bool postgres = db.driverName() == "QPSQL"_L1;
+    Transaction tx(db);
+    if (!tx.Started()) return tx.Error();
+    QSqlQuery q(db);
+    for (const Table& t : Tables()) {
+        if (!q.exec(CreateTableSql(t, postgres))) return q.lastError().text();
+    }
+    int n = 0;
+    for (const auto& [table, fields] : Indexes()) {
+        const QString sql = u"CREATE INDEX idx_%1_%2 ON %3 (%4)"_s.arg(QLatin1StringView(table))
+                                .arg(++n)
+                                .arg(QLatin1StringView(table), QLatin1StringView(fields));
+        if (!q.exec(sql)) return q.lastError().text();
+    }
+    if (QString err = Exec(db, u"INSERT INTO ManageZH (ZHM, ZHMM, ZHLX) VALUES (?, ?, ?)"_s,
+                           {QString::fromUtf16(kAdminAccount), PasswordDigest(QString::fromUtf16(kAdminInitialPassword)),
+                            QString::fromUtf16(kAdminType)});
+        !err.isEmpty())
+        return err;
+    const std::pair<const char16_t*, int> kDisplayRows[] = {
+        {u"显示教师课表", 1}, {u"显示手动排课", 1}, {u"显示班级名称", 0},
+        {u"显示课程名称", 1}, {u"显示教师姓名", 0}, {u"显示场地名称", 0},
+    };
+    for (const auto& [name, value] : kDisplayRows) {
+        if (QString err = Exec(db, u"INSERT INTO SYSPKSet (SETNAME, SETVALUE) VALUES (?, ?)"_s,
+                               {QString::fromUtf16(name), value});
+            !err.isEmpty())
+            return err;
+    }
+    return tx.Commit();
+}
+
+}  // namespace kelvora::store

@@ -1,0 +1,29 @@
+#pragma once
+// The database schema: every table and field the program uses, and the delivered content of a
+// new database file (the Admin account and the display switches).
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace kelvora::store {
+
+// Tables in creation order.
+QStringList TableNames();
+// Field names of a table in column order (key first).
+QStringList FieldNames(const QString& table);
+// Tables that carry a KBID column (everything but the global ManageZH, SYSPKSet and PrintSet).
+QStringList ProjectTables();
+
+// Creates every table and the delivered rows in an empty database. Returns the error text, or an
+// empty string on success. Runs in one transaction.
+QString CreateSchema(QSqlDatabase& db);
+// True when the database already holds the table KBSet (an existing Kelvora file).
+bool HasSchema(const QSqlDatabase& db);
+
+// The delivered account and its initial password.
+inline constexpr char16_t kAdminAccount[] = u"Admin";
+inline constexpr char16_t kAdminInitialPassword[] = u"480397";
+inline constexpr char16_t kAdminType[] = u"系统管理员";
+
+}  // namespace kelvora::store
