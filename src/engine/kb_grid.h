@@ -4,10 +4,17 @@
 // Indexing: day 2..D+1, period 1..P, class row number 1..C (the grid adds nothing to the class
 // number; callers pass the row number). A cell is the ordered list of the lessons the class has
 // at that time; an empty list is an empty cell (the "EmptyCell" of older descriptions).
-// All changes go through the mutators below so that derived indexes can be kept in step.
+//
+// All changes go through the mutators below. Besides the cells the grid keeps a time index: for
+// every (day, period) the lesson entries of each teacher and of each venue at that time, over all
+// classes. The mutators keep it in step, so the placement checks look at the few entries of one
+// teacher or venue instead of scanning every class. A mutation of one cell costs O(entries of the
+// old and new cell + index entries of their teachers and venues at that time); structural changes
+// (Reset, AppendClass, RemoveClass, RenumberAfterRemoval) rebuild the index in O(all entries).
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kelvora {
@@ -24,6 +31,14 @@ struct LessonEntry {
 };
 
 using KBCell = std::vector<LessonEntry>;
+
+// One lesson entry seen from the time index: the class that holds it, its position in that
+// class's cell and a copy of the entry.
+struct TimeRef {
+    int klass = 0;
+    int entry = 0;  // 0-based position in the cell
+    LessonEntry lesson;
+};
 
 class KBGrid {
 public:
@@ -43,10 +58,20 @@ public:
     const KBCell& Cell(int day, int period, int klass) const { return m_cells[Index(day, period, klass)]; }
     bool IsEmpty(int day, int period, int klass) const { return Cell(day, period, klass).empty(); }
 
+    // Every entry of `teacher` (> 0) / `venue` (> 0) at (day, period), over all classes, in no
+    // particular order. The span is valid until the next mutation.
+    std::span<const TimeRef> TeacherAt(int day, int period, int teacher) const;
+    std::span<const TimeRef> VenueAt(int day, int period, int venue) const;
+
     // Mutators. Append keeps the order of existing entries.
     void Append(int day, int period, int klass, const LessonEntry& entry);
     void SetCell(int day, int period, int klass, KBCell cell);
     void ClearCell(int day, int period, int klass);
+    // Removes every entry whose subject and teacher both equal the given ones; keeps the order of
+    // the others. Returns the number removed.
+    int RemoveLessons(int day, int period, int klass, int subject, int teacher);
+    // Sets the venue of the entry at 0-based position `entry` of the cell.
+    void SetEntryVenue(int day, int period, int klass, int entry, int venue);
 
     // Structural changes when classes are added or removed.
     void AppendClass();
@@ -57,20 +82,39 @@ public:
     enum class Field { Subject, Teacher, Venue };
     void RenumberAfterRemoval(Field field, int row);
 
+    // Equal cells (the index follows from the cells).
     bool operator==(const KBGrid& other) const {
         return m_days == other.m_days && m_periods == other.m_periods && m_classes == other.m_classes &&
                m_cells == other.m_cells;
     }
 
+    // True when the time index matches the cells exactly (used by tests).
+    bool IndexConsistent() const;
+
 private:
     std::size_t Index(int day, int period, int klass) const {
-        return (static_cast<std::size_t>(klass - 1) * m_days + static_cast<std::size_t>(day - 2)) * m_periods +
+        return (static_cast<std::size_t>(klass - 1) * m_days + static_cast<std::size_t>(day - 2)) *
+                   m_periods +
                static_cast<std::size_t>(period - 1);
     }
+    std::size_t Slot(int day, int period) const {
+        return static_cast<std::size_t>(day - 2) * m_periods + static_cast<std::size_t>(period - 1);
+    }
+    // Drops class `klass`'s entries at (day, period) from the index, then adds `cell`'s.
+    void Unindex(int day, int period, int klass);
+    void IndexCell(int day, int period, int klass);
+    void RebuildIndex();
+
+    struct TimeSlot {
+        std::vector<std::vector<TimeRef>> byTeacher;  // [teacher row number]
+        std::vector<std::vector<TimeRef>> byVenue;    // [venue row number]
+    };
+
     int m_days = 0;
     int m_periods = 0;
     int m_classes = 0;
-    std::vector<KBCell> m_cells;  // class-major: [class][day][period]
+    std::vector<KBCell> m_cells;    // class-major: [class][day][period]
+    std::vector<TimeSlot> m_slots;  // [day][period]
 };
 
 }  // namespace kelvora
