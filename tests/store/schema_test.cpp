@@ -1,32 +1,84 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
-#include <QTemporaryDir>
+#include <QSqlRecord>
+#include <QFile>
 
 #include "store/accounts.h"
-#include "store/database.h"
 #include "store/schema.h"
 #include "store/settings.h"
-#include "store/sql.h"
+#include "store_fixture.h"
 
 using namespace kelvora;
 using namespace kelvora::store;
 
-TEST(Schema, FirstRunCreatesTablesAccountAndDisplayRows) {
-    QTemporaryDir dir;
-    Database db;
-    ASSERT_EQ(db.Open(dir.filePath(u"CourseTable.db"_s)), QString());
-    const QStringList tables = db.Connection().tables();
-    for (const QString& t : TableNames()) EXPECT_TRUE(tables.contains(t)) << t.toStdString();
-    QSqlQuery q(db.Connection());
+class SchemaTest : public kelvora::testing::StoreFixture {};
+
+TEST_F(SchemaTest, FirstRunCreatesEveryTableWithItsFields) {
+    for (const QString& table : TableNames()) {
+        QSqlQuery q(Db());
+        ASSERT_TRUE(q.exec(u"SELECT * FROM %1"_s.arg(table))) << table.toStdString();
+        const QStringList expected = FieldNames(table);
+        ASSERT_EQ(q.record().count(), expected.size()) << table.toStdString();
+        for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(q.record().fieldName(i), expected[i]);
+    }
+    EXPECT_EQ(ProjectTables().size(), 13);  // all but KBSet, ManageZH, SYSPKSet, PrintSet
+    EXPECT_FALSE(ProjectTables().contains(u"ManageZH"_s));
+}
+
+TEST_F(SchemaTest, DeliveredAccountHoldsTheDigestOfTheInitialPassword) {
+    QSqlQuery q(Db());
     ASSERT_TRUE(q.exec(u"SELECT ZHM, ZHMM, ZHLX FROM ManageZH"_s));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), u"Admin"_s);
-    EXPECT_EQ(q.value(1).toString(), u"DB7FBB1B57D60E5D2B0E3A6A4D8C3B0E"_s.size() == 32 ? PasswordDigest(u"480397"_s)
-                                                                                     : QString());
+    // MD5("480397"), upper-case hex.
+    EXPECT_EQ(q.value(1).toString(), u"753409C906B2CB5D1CAF07A69BD993F7"_s);
     EXPECT_EQ(q.value(2).toString(), u"系统管理员"_s);
-    EXPECT_EQ(ReadSetting(db.Connection(), u"显示教师课表"_s), 1);
-    EXPECT_EQ(ReadSetting(db.Connection(), u"显示课程名称"_s), 1);
-    EXPECT_EQ(ReadSetting(db.Connection(), u"显示场地名称"_s), 0);
-    EXPECT_FALSE(ReadSetting(db.Connection(), u"课程分布"_s).has_value());
+    EXPECT_FALSE(q.next());
+}
+
+TEST_F(SchemaTest, DeliveredDisplayRowsButNoSchedulingRows) {
+    const std::pair<const char16_t*, int> expected[] = {{u"显示教师课表", 1}, {u"显示手动排课", 1}, {u"显示班级名称", 0},
+                                                        {u"显示课程名称", 1}, {u"显示教师姓名", 0}, {u"显示场地名称", 0}};
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(ReadSetting(Db(), QString::fromUtf16(name)), value) << QString::fromUtf16(name).toStdString();
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM SYSPKSet"_s), 6);
+}
+
+TEST_F(SchemaTest, ReopeningAnExistingFileKeepsItsRows) {
+    AddProject(u"保留的课表"_s);
+    Database again;
+    ASSERT_EQ(again.Open(DbPath()), QString());
+    EXPECT_EQ(store::QueryInt(again.Connection(), u"SELECT COUNT(*) FROM KBSet"_s), 1);
+    EXPECT_EQ(store::QueryInt(again.Connection(), u"SELECT COUNT(*) FROM ManageZH"_s), 1);
+}
+
+TEST(SchemaOpen, AFileThatIsNotADatabaseIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"junk.db"_s);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    Database db;
+    EXPECT_FALSE(db.Open(path).isEmpty());
+    EXPECT_FALSE(db.IsOpen());
+}
+
+TEST(SchemaOpen, MissingFolderIsReported) {
+    Database db;
+    EXPECT_FALSE(db.Open(u"/nonexistent-folder/x/CourseTable.db"_s).isEmpty());
+}
+
+TEST_F(SchemaTest, SchedulingSettingsAppendMissingRowsAndReadBack) {
+    ScheduleSettings s;
+    s.teacherCrossSubject = 1;
+    ASSERT_EQ(WriteScheduleSettings(Db(), s), QString());
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM SYSPKSet"_s), 12);
+    ScheduleSettings read;
+    ReadScheduleSettings(Db(), read);
+    EXPECT_EQ(read, s);
+    // Display rows are only updated, never appended.
+    ASSERT_EQ(WriteSetting(Db(), u"不存在的开关"_s, 1, false), QString());
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM SYSPKSet"_s), 12);
 }
