@@ -92,6 +92,13 @@ void RenumberVenueUse(WorkingSet& ws, int klass, int subject, int mode, const Pe
 // First plan row (1-based) with this class, subject and teacher; 0 when there is none.
 int FindPlanRow(const WorkingSet& ws, int klass, int subject, int teacher);
 
+// The plan row a placed lesson of the class belongs to: the first row with the class and the
+// entry's subject and teacher whose week validity equals the entry's, else the first row with the
+// class, subject and teacher (FindPlanRow); 0 when there is none. With one plan row per class,
+// subject and teacher this is FindPlanRow; it tells apart an odd-week and an even-week row of the
+// same teacher.
+int PlanRowOfLesson(const WorkingSet& ws, int klass, const LessonEntry& lesson);
+
 // Adds `amount` to the plan row's executed count of the segment and, when `manual`, to its
 // manual count. Does nothing for plan row 0 or a segment outside 0..2.
 void AddToCounts(WorkingSet& ws, int planRow, int segment, int amount, bool manual);

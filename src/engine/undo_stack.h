@@ -6,8 +6,10 @@
 // to whatever the cells then hold.
 //
 // Counts on undo and restore: for each lesson row the plan row is looked up again with
-// FindPlanRow (class, subject, teacher); its executed count of the cell's segment changes by one,
-// and its manual count too when the row's ManualKE is 1. Only rows with class and subject > 0.
+// PlanRowOfLesson (class, subject, teacher, preferring the row of the lesson's week validity; the
+// same row as FindPlanRow unless one teacher has an odd-week and an even-week row of the subject);
+// its executed count of the cell's segment changes by one, and its manual count too when the
+// row's ManualKE is 1. Only rows with class and subject > 0.
 // When no plan row has these three any more (the plan row was deleted after the push), the cells
 // still change exactly as recorded, the venue upkeep still runs and the class's changed mark is
 // set; no counter changes, because there is no row to hold the count.

@@ -1,0 +1,331 @@
+#include "engine/checks.h"
+
+#include <climits>
+
+namespace kelvora {
+
+namespace {
+
+bool Forbidden(const std::optional<RestrictionMatrix>& m, int day, int period) {
+    return m && m->At(day, period) == kForbidden;
+}
+
+template <typename Rows>
+bool ValidRow(const Rows& rows, int row) {
+    return row >= 1 && row <= static_cast<int>(rows.size());
+}
+
+// An entry of the own class whose subject and teacher are those of another plan row of the class
+// with the lesson's subject (a second teacher of the subject): it does not count against the venue.
+bool IsPartnerEntry(const WorkingSet& ws, const TimeRef& r, int klass, int subject, int teacher) {
+    if (r.klass != klass || r.lesson.subject != subject || r.lesson.teacher == teacher) return false;
+    for (const PlanRow& p : ws.plan)
+        if (p.klass == klass && p.subject == subject && p.teacher == r.lesson.teacher) return true;
+    return false;
+}
+
+bool InCombinedGroup(const WorkingSet& ws, std::string_view group, int klass, int subject, int teacher) {
+    for (const CombinedRow& r : ws.combined)
+        if (r.klass == klass && r.subject == subject && r.teacher == teacher && r.group == group) return true;
+    return false;
+}
+
+// The distinct classes in `classes[0..n)`; n is small (entries of one venue at one time).
+int DistinctCount(const int* classes, int n) {
+    int distinct = 0;
+    for (int i = 0; i < n; ++i) {
+        bool seen = false;
+        for (int j = 0; j < i && !seen; ++j) seen = classes[j] == classes[i];
+        if (!seen) ++distinct;
+    }
+    return distinct;
+}
+
+// Counts the classes using `venue` at (day, period) that conflict in week validity with the lesson,
+// leaving out the own class's partner entries and, when `skipOwnLesson`, the own class's entries of
+// the lesson's subject and teacher.
+int VenueUsers(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher, int venue,
+               int weekValidity, bool skipOwnLesson) {
+    const std::span<const TimeRef> refs = ws.grid.VenueAt(day, period, venue);
+    constexpr int kInline = 64;
+    int inlineClasses[kInline] = {};
+    std::vector<int> spill;
+    int n = 0;
+    for (const TimeRef& r : refs) {
+        if (WeekCompatible(r.lesson.weekValidity, weekValidity)) continue;
+        if (skipOwnLesson && r.klass == klass && r.lesson.subject == subject && r.lesson.teacher == teacher)
+            continue;
+        if (IsPartnerEntry(ws, r, klass, subject, teacher)) continue;
+        if (n < kInline) {
+            inlineClasses[n++] = r.klass;
+        } else {
+            if (spill.empty()) spill.assign(inlineClasses, inlineClasses + kInline);
+            spill.push_back(r.klass);
+            ++n;
+        }
+    }
+    return spill.empty() ? DistinctCount(inlineClasses, n) : DistinctCount(spill.data(), n);
+}
+
+int VenueCapacity(const WorkingSet& ws, int venue) {
+    return ValidRow(ws.venues, venue) ? ws.Venue(venue).capacity : 0;
+}
+
+PlacementVerdict TeacherVerdict(const WorkingSet& ws, int day, int period, int klass, int teacher,
+                                int weekValidity, std::string_view group, bool selfExcluded) {
+    // The first offending entry in (class, entry) order decides, as a scan of the classes would.
+    int bestClass = INT_MAX;
+    int bestEntry = INT_MAX;
+    PlacementVerdict best = PlacementVerdict::Ok;
+    auto consider = [&](const TimeRef& r, PlacementVerdict v) {
+        if (r.klass < bestClass || (r.klass == bestClass && r.entry < bestEntry)) {
+            bestClass = r.klass;
+            bestEntry = r.entry;
+            best = v;
+        }
+    };
+    for (const TimeRef& r : ws.grid.TeacherAt(day, period, teacher)) {
+        const bool busy = !WeekCompatible(r.lesson.weekValidity, weekValidity) &&
+                          !(!group.empty() && r.klass != klass &&
+                            InCombinedGroup(ws, group, r.klass, r.lesson.subject, teacher));
+        if (busy)
+            consider(r, PlacementVerdict::TeacherBusy);
+        else if (selfExcluded)
+            consider(r, PlacementVerdict::TeacherExcluded);
+    }
+    for (const ExclusionRow& x : ws.exclusions) {
+        const int other = x.teacher == teacher           ? x.excludedTeacher
+                          : x.excludedTeacher == teacher ? x.teacher
+                                                         : 0;
+        if (other <= 0 || other == teacher) continue;
+        for (const TimeRef& r : ws.grid.TeacherAt(day, period, other))
+            consider(r, PlacementVerdict::TeacherExcluded);
+    }
+    return best;
+}
+
+}  // namespace
+
+std::string VerdictMessage(PlacementVerdict verdict) {
+    switch (verdict) {
+        case PlacementVerdict::Ok:
+            return {};
+        case PlacementVerdict::PlanDone:
+            return "该课程此时段教学计划已经执行完成！";
+        case PlacementVerdict::ClassRestricted:
+            return "该位置班级受限，不能排课！";
+        case PlacementVerdict::SubjectRestricted:
+            return "该位置课程受限，不能排课！";
+        case PlacementVerdict::TeacherRestricted:
+            return "该位置教师受限，不能排课！";
+        case PlacementVerdict::VenueRestricted:
+            return "该位置场地受限，不能排课！";
+        case PlacementVerdict::ClassBusy:
+            return "该位置班级有课，不能排课！";
+        case PlacementVerdict::TeacherBusy:
+            return "该位置教师有课，不能排课！";
+        case PlacementVerdict::TeacherExcluded:
+            return "该位置教师互斥，不能排课！";
+        case PlacementVerdict::VenueFull:
+            return "该位置场地容量冲突，不能排课！";
+        case PlacementVerdict::VenueAdjustConflict:
+            return "该位置场地调整冲突，不能排课！";
+    }
+    return {};
+}
+
+PlacementVerdict CheckPlanDone(const WorkingSet& ws, int planRow, int segment) {
+    if (!ValidRow(ws.plan, planRow) || segment < 0 || segment > 2) return PlacementVerdict::Ok;
+    const PlanRow& r = ws.plan[static_cast<std::size_t>(planRow - 1)];
+    const auto s = static_cast<std::size_t>(segment);
+    return r.executed[s] >= r.planned[s] ? PlacementVerdict::PlanDone : PlacementVerdict::Ok;
+}
+
+PlacementVerdict CheckRestrictions(const WorkingSet& ws, int day, int firstPeriod, int length, int venue,
+                                   int teacher, int subject, int klass) {
+    for (int p = firstPeriod; p < firstPeriod + length; ++p) {
+        if (ValidRow(ws.classes, klass) && Forbidden(ws.Class(klass).restriction, day, p))
+            return PlacementVerdict::ClassRestricted;
+        if (ValidRow(ws.subjects, subject) && Forbidden(ws.Subject(subject).restriction, day, p))
+            return PlacementVerdict::SubjectRestricted;
+        if (teacher != 0 && ValidRow(ws.teachers, teacher) &&
+            Forbidden(ws.Teacher(teacher).restriction, day, p))
+            return PlacementVerdict::TeacherRestricted;
+        if (venue != 0 && ValidRow(ws.venues, venue) && Forbidden(ws.Venue(venue).restriction, day, p))
+            return PlacementVerdict::VenueRestricted;
+    }
+    return PlacementVerdict::Ok;
+}
+
+PlacementVerdict CheckOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, int klass,
+                                int subject, int teacher, int venue, int weekValidity, bool skipCapacity,
+                                std::string_view group) {
+    bool selfExcluded = false;
+    if (teacher != 0)
+        for (const ExclusionRow& x : ws.exclusions)
+            if (x.teacher == teacher && x.excludedTeacher == teacher) selfExcluded = true;
+    const int capacity = venue != 0 ? VenueCapacity(ws, venue) : 0;
+
+    for (int p = firstPeriod; p < firstPeriod + length; ++p) {
+        for (const LessonEntry& e : ws.grid.Cell(day, p, klass)) {
+            if (e.subject == 0) continue;
+            if (e.subject == subject && e.teacher == teacher) return PlacementVerdict::ClassBusy;
+            if (e.subject != subject && !WeekCompatible(e.weekValidity, weekValidity))
+                return PlacementVerdict::ClassBusy;
+        }
+        if (teacher != 0) {
+            const PlacementVerdict v =
+                TeacherVerdict(ws, day, p, klass, teacher, weekValidity, group, selfExcluded);
+            if (v != PlacementVerdict::Ok) return v;
+        }
+        if (venue != 0 && !skipCapacity &&
+            VenueUsers(ws, day, p, klass, subject, teacher, venue, weekValidity, false) >= capacity)
+            return PlacementVerdict::VenueFull;
+    }
+    return PlacementVerdict::Ok;
+}
+
+PlacementVerdict CheckVenueAdjustment(const WorkingSet& ws, int day, int period, int klass, int subject,
+                                      int teacher, int venue, int weekValidity, int useMode,
+                                      const PeriodRange& range) {
+    if (venue <= 0 || (useMode != kVenueOddLessons && useMode != kVenueEvenLessons))
+        return PlacementVerdict::Ok;
+    const int capacity = VenueCapacity(ws, venue);
+    int number = 0;
+    for (int d = range.firstDay; d <= range.lastDay; ++d) {
+        for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) {
+            bool lesson = d == day && p == period;
+            if (!lesson)
+                for (const LessonEntry& e : ws.grid.Cell(d, p, klass))
+                    if (e.subject == subject) lesson = true;
+            if (!lesson) continue;
+            ++number;
+            const bool needsVenue = (number % 2 == 1) == (useMode == kVenueOddLessons);
+            if (!needsVenue) continue;
+            const int need = 1 + VenueUsers(ws, d, p, klass, subject, teacher, venue, weekValidity, true);
+            if (need > capacity) return PlacementVerdict::VenueAdjustConflict;
+        }
+    }
+    return PlacementVerdict::Ok;
+}
+
+PlacementVerdict JudgeLesson(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher,
+                             int weekValidity) {
+    const VenueLookup rule = FindVenueRule(ws, klass, subject);
+    const CombinedLookup group = FindCombinedGroup(ws, klass, subject, teacher);
+    const SegmentInfo seg = SegmentOfPeriod(ws, period);
+    PlacementVerdict verdict = PlacementVerdict::Ok;
+    if (const auto v = CheckRestrictions(ws, day, period, 1, rule.venue, teacher, subject, klass);
+        v != PlacementVerdict::Ok)
+        verdict = v;
+    if (const auto v = CheckOccupancy(ws, day, period, 1, klass, subject, teacher, rule.venue, weekValidity,
+                                      rule.Alternating(), group.group);
+        v != PlacementVerdict::Ok)
+        verdict = v;
+    if (rule.Alternating() && CheckVenueAdjustment(ws, day, period, klass, subject, teacher, rule.venue,
+                                                   weekValidity, rule.use, seg.range) != PlacementVerdict::Ok)
+        verdict = PlacementVerdict::VenueAdjustConflict;
+    return verdict;
+}
+
+PlacementVerdict JudgePlacement(const WorkingSet& ws, int planRow, int day, int period) {
+    const PlanRow& row = ws.plan[static_cast<std::size_t>(planRow - 1)];
+    const PlacementVerdict done = CheckPlanDone(ws, planRow, SegmentOfPeriod(ws, period).segment);
+    const PlacementVerdict rest =
+        JudgeLesson(ws, day, period, row.klass, row.subject, row.teacher, row.weekValidity);
+    return rest != PlacementVerdict::Ok ? rest : done;
+}
+
+int SwapCode(PlacementVerdict verdict, bool reverse) {
+    int code = 0;
+    switch (verdict) {
+        case PlacementVerdict::Ok:
+        case PlacementVerdict::PlanDone:
+            return 0;
+        case PlacementVerdict::ClassRestricted:
+            code = 1;
+            break;
+        case PlacementVerdict::SubjectRestricted:
+            code = 2;
+            break;
+        case PlacementVerdict::TeacherRestricted:
+            code = 3;
+            break;
+        case PlacementVerdict::VenueRestricted:
+            code = 4;
+            break;
+        case PlacementVerdict::ClassBusy:
+            code = 5;
+            break;
+        case PlacementVerdict::TeacherBusy:
+            code = 6;
+            break;
+        case PlacementVerdict::TeacherExcluded:
+            code = 7;
+            break;
+        case PlacementVerdict::VenueFull:
+            code = 8;
+            break;
+        case PlacementVerdict::VenueAdjustConflict:
+            code = 9;
+            break;
+    }
+    return reverse ? code + 9 : code;
+}
+
+namespace {
+
+// Judges the lessons of `moved` at (day, period) of the class, in order up to the first entry
+// without subject; the first failing check of the first failing lesson.
+PlacementVerdict JudgeMoved(const WorkingSet& ws, const KBCell& moved, int klass, int day, int period,
+                            const PeriodRange& range) {
+    for (const LessonEntry& e : moved) {
+        if (e.subject == 0) break;
+        const VenueLookup rule = FindVenueRule(ws, klass, e.subject);
+        const CombinedLookup group = FindCombinedGroup(ws, klass, e.subject, e.teacher);
+        PlacementVerdict v = CheckRestrictions(ws, day, period, 1, rule.venue, e.teacher, e.subject, klass);
+        if (v == PlacementVerdict::Ok)
+            v = CheckOccupancy(ws, day, period, 1, klass, e.subject, e.teacher, rule.venue, e.weekValidity,
+                               rule.Alternating(), group.group);
+        if (v == PlacementVerdict::Ok && rule.Alternating())
+            v = CheckVenueAdjustment(ws, day, period, klass, e.subject, e.teacher, rule.venue, e.weekValidity,
+                                     rule.use, range);
+        if (v != PlacementVerdict::Ok) return v;
+    }
+    return PlacementVerdict::Ok;
+}
+
+}  // namespace
+
+SwapVerdict CheckSwap(WorkingSet& ws, int klass, int dayA, int periodA, int dayB, int periodB,
+                      const PeriodRange& range) {
+    KBGrid& grid = ws.grid;
+    const KBCell contentA = grid.Cell(dayA, periodA, klass);
+    const KBCell contentB = grid.Cell(dayB, periodB, klass);
+    SwapVerdict out;
+
+    grid.SetCell(dayA, periodA, klass, contentB);
+    grid.ClearCell(dayB, periodB, klass);
+    out.verdict = JudgeMoved(ws, contentA, klass, dayB, periodB, range);
+    out.code = SwapCode(out.verdict, false);
+    if (out.code == 0) {
+        grid.SetCell(dayB, periodB, klass, contentA);
+        grid.ClearCell(dayA, periodA, klass);
+        out.verdict = JudgeMoved(ws, contentB, klass, dayA, periodA, range);
+        out.code = SwapCode(out.verdict, true);
+    }
+    grid.SetCell(dayA, periodA, klass, contentA);
+    grid.SetCell(dayB, periodB, klass, contentB);
+    return out;
+}
+
+std::string SwapMessage(int code) {
+    if (code <= 0 || code > 18) return {};
+    static const char* const kWhat[] = {"班级受限", "课程受限", "教师受限",     "场地受限",    "班级有课",
+                                        "教师有课", "教师互斥", "场地容量冲突", "场地调整冲突"};
+    const bool reverse = code > 9;
+    const std::string lead = reverse ? "目标位置调到源位置后" : "源位置调到目标位置后";
+    return lead + kWhat[(code - 1) % 9] + "，不能调课！";
+}
+
+}  // namespace kelvora
