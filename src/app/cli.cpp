@@ -42,8 +42,11 @@ int CliProjects(CliContext& ctx) {
     for (const store::ProjectInfo& p : store::ListProjects(ctx.db.Connection())) {
         const ProjectFormat& f = p.format;
         ctx.out << p.kbid << '\t' << p.name << '\t'
-                << u"早%1 上%2 下%3 晚%4 周%5"_s.arg(f.early).arg(f.morning).arg(f.afternoon).arg(f.evening).arg(
-                       f.DayCount())
+                << u"早%1 上%2 下%3 晚%4 周%5"_s.arg(f.early)
+                       .arg(f.morning)
+                       .arg(f.afternoon)
+                       .arg(f.evening)
+                       .arg(f.DayCount())
                 << (p.openFlag ? u"\t*"_s : QString()) << Qt::endl;
     }
     return kExitOk;
@@ -61,6 +64,10 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> kCommands = {
         {"init", "init                      create the database file if it is missing", CliInit},
         {"projects", "projects                  list KBID, name and format of every project", CliProjects},
+        {"demo",
+         "demo --size small|medium|large [--seed N] [--name NAME] [--tight]\n"
+         "                            create a sample school project",
+         CliDemo},
     };
     return kCommands;
 }

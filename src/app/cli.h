@@ -37,5 +37,6 @@ int RunCli(int argc, char* argv[]);
 // Commands (each in its own file).
 int CliInit(CliContext& ctx);
 int CliProjects(CliContext& ctx);
+int CliDemo(CliContext& ctx);  // src/projects/cli_demo.cpp
 
 }  // namespace kelvora::app

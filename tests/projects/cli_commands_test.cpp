@@ -1,0 +1,87 @@
+// kelvora-cli init / projects / demo, run as a separate process: exit codes and messages.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun RunCli(const QStringList& args) {
+    QProcess p;
+    p.start(qEnvironmentVariable("KELVORA_BIN_DIR") + u"/kelvora-cli"_s, args);
+    CliRun r;
+    if (!p.waitForFinished(120000)) return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+struct UsageCase {
+    const char* name;
+    QStringList args;     // after --db PATH
+    const char* message;  // part of the error text
+};
+
+class CliUsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliUsageTest, RefusedWithExitCode2AndAMessage) {
+    QTemporaryDir dir;
+    const CliRun r = RunCli(QStringList{u"--db"_s, dir.filePath(u"k.db"_s)} + GetParam().args);
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(GetParam().message))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, CliUsageTest,
+    ::testing::Values(
+        UsageCase{"unknown_command", {u"frobnicate"_s}, "unknown command"},
+        UsageCase{"demo_unknown_option", {u"demo"_s, u"--colour"_s}, "unknown option --colour"},
+        UsageCase{"demo_bad_size", {u"demo"_s, u"--size"_s, u"huge"_s}, "small, medium or large"},
+        UsageCase{"demo_size_without_value", {u"demo"_s, u"--size"_s}, "missing its value"},
+        UsageCase{"demo_bad_seed", {u"demo"_s, u"--seed"_s, u"-3"_s}, "whole number"},
+        UsageCase{"projects_extra_argument", {u"projects"_s, u"--all"_s}, "unexpected argument"},
+        UsageCase{"init_extra_argument", {u"init"_s, u"now"_s}, "unexpected argument"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliDatabaseTest, UnreadableDatabaseFileIsAUsageError) {
+    QTemporaryDir dir;
+    const QString garbage = dir.filePath(u"garbage.db"_s);
+    QFile f(garbage);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    for (const QString& path : {garbage, dir.path()}) {
+        const CliRun r = RunCli({u"--db"_s, path, u"projects"_s});
+        EXPECT_EQ(r.exitCode, 2) << path.toStdString();
+        EXPECT_TRUE(r.err.contains(u"cannot open database"_s)) << r.err.toStdString();
+    }
+}
+
+TEST(CliDatabaseTest, InitDemoAndProjectsListTheSampleSchool) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(u"school.db"_s);
+    EXPECT_EQ(RunCli({u"--db"_s, db, u"init"_s}).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(db));
+    const CliRun demo = RunCli({u"--db"_s, db, u"demo"_s, u"--size"_s, u"small"_s, u"--name"_s, u"样例"_s});
+    EXPECT_EQ(demo.exitCode, 0) << demo.err.toStdString();
+    const CliRun again = RunCli({u"--db"_s, db, u"demo"_s, u"--name"_s, u"样例"_s});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains(u"样例"_s)) << again.err.toStdString();
+    const CliRun list = RunCli({u"--db"_s, db, u"projects"_s});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.out.trimmed().split(u'\n').size(), 1) << list.out.toStdString();
+    EXPECT_TRUE(list.out.startsWith(u"1\t样例\t早1 上4 下4 晚2 周5"_s)) << list.out.toStdString();
+}
+
+}  // namespace
