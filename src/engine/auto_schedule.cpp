@@ -1,0 +1,462 @@
+#include "engine/auto_schedule.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+#include "engine/candidates.h"
+#include "engine/primitives.h"
+
+namespace kelvora {
+
+namespace {
+
+const char* SegmentName(int seg) {
+    switch (seg) {
+        case kSegEarly:
+            return "早自习";
+        case kSegMain:
+            return "上下午";
+        default:
+            return "晚自习";
+    }
+}
+
+int CountForbidden(const std::optional<RestrictionMatrix>& m) {
+    if (!m) return 0;
+    int n = 0;
+    for (int d = 2; d <= m->Days() + 1; ++d)
+        for (int p = 1; p <= m->Periods(); ++p)
+            if (m->At(d, p) == kForbidden) ++n;
+    return n;
+}
+
+std::vector<std::uint8_t> SelectionMask(const WorkingSet& ws, std::span<const int> classes) {
+    std::vector<std::uint8_t> mask(ws.classes.size() + 1, 0);
+    for (int c : classes)
+        if (c >= 1 && c <= static_cast<int>(ws.classes.size())) mask[static_cast<std::size_t>(c)] = 1;
+    return mask;
+}
+
+bool Selected(const std::vector<std::uint8_t>& mask, int klass) {
+    return klass >= 1 && static_cast<std::size_t>(klass) < mask.size() &&
+           mask[static_cast<std::size_t>(klass)];
+}
+
+}  // namespace
+
+PeriodSpan PeriodsOfRange(const ProjectFormat& f, ScheduleRange range) {
+    const int z = f.early, s = f.morning, x = f.afternoon, p = f.PeriodCount();
+    switch (range) {
+        case ScheduleRange::All:
+            return {1, p};
+        case ScheduleRange::Early:
+            return {1, z};
+        case ScheduleRange::Main:
+            return {z + 1, p - f.evening};
+        case ScheduleRange::Evening:
+            return {z + s + x + 1, p};
+    }
+    return {1, 0};
+}
+
+bool RangeCovers(ScheduleRange range, int seg) {
+    switch (range) {
+        case ScheduleRange::All:
+            return true;
+        case ScheduleRange::Early:
+            return seg == kSegEarly;
+        case ScheduleRange::Main:
+            return seg == kSegMain;
+        case ScheduleRange::Evening:
+            return seg == kSegEvening;
+    }
+    return false;
+}
+
+std::string SegmentSearchText(int seg) { return std::string("'") + SegmentName(seg) + "课程"; }
+std::string SegmentSuccessText(int seg) { return std::string(SegmentName(seg)) + "排课成功"; }
+std::string SegmentNoSolutionText(int seg) {
+    return std::string("所选班级") + SegmentName(seg) + "无可行解，请适当调宽受限条件！";
+}
+
+void ClearAutomaticLessons(WorkingSet& ws, std::span<const int> classes, ScheduleRange range) {
+    if (ws.grid.IsNull()) return;
+    const PeriodSpan periods = PeriodsOfRange(ws.format, range);
+    for (int c : classes) {
+        if (c < 1 || c > ws.grid.Classes()) continue;
+        for (int d = 2; d <= ws.format.LastDay(); ++d)
+            for (int p = periods.first; p <= periods.last; ++p) {
+                const KBCell& cell = ws.grid.Cell(d, p, c);
+                if (std::none_of(cell.begin(), cell.end(),
+                                 [](const LessonEntry& e) { return e.manual != 1; }))
+                    continue;
+                KBCell kept;
+                for (const LessonEntry& e : cell)
+                    if (e.manual == 1) kept.push_back(e);
+                ws.grid.SetCell(d, p, c, std::move(kept));
+            }
+        ws.Class(c).changed = true;
+    }
+}
+
+void PrepareTeachers(WorkingSet& ws, std::span<const int> classes, ScheduleRange range) {
+    const auto mask = SelectionMask(ws, classes);
+    const int teacherCount = static_cast<int>(ws.teachers.size());
+    for (TeacherRow& t : ws.teachers) t.autoCount = 0;
+    for (const PlanRow& r : ws.plan)
+        if (Selected(mask, r.klass) && r.teacher >= 1 && r.teacher <= teacherCount)
+            ws.Teacher(r.teacher).autoCount = 1;
+
+    const PeriodSpan periods = PeriodsOfRange(ws.format, range);
+    const int days = ws.format.DayCount();
+    std::vector<std::uint8_t> teaches(ws.classes.size() + 1);
+    for (int t = 1; t <= teacherCount; ++t) {
+        TeacherRow& teacher = ws.Teacher(t);
+        if (teacher.autoCount != 1) continue;
+        std::fill(teaches.begin(), teaches.end(), 0);
+        int classCount = 0;
+        for (const PlanRow& r : ws.plan)
+            if (r.teacher == t && r.klass >= 1 && static_cast<std::size_t>(r.klass) < teaches.size() &&
+                !teaches[static_cast<std::size_t>(r.klass)]) {
+                teaches[static_cast<std::size_t>(r.klass)] = 1;
+                ++classCount;
+            }
+        teacher.dayTally.assign(static_cast<std::size_t>(days), SegmentCounts{});
+        if (!ws.grid.IsNull())
+            for (int d = 2; d <= ws.format.LastDay(); ++d)
+                for (int p = periods.first; p <= periods.last; ++p) {
+                    const int seg = ws.format.SegmentOf(p);
+                    for (const TimeRef& ref : ws.grid.TeacherAt(d, p, t))
+                        if (teaches[static_cast<std::size_t>(ref.klass)])
+                            ++teacher
+                                  .dayTally[static_cast<std::size_t>(d - 2)][static_cast<std::size_t>(seg)];
+                }
+        teacher.autoCount = classCount;
+    }
+}
+
+int PreparePlanRows(WorkingSet& ws, std::span<const int> classes, ScheduleRange range) {
+    const auto mask = SelectionMask(ws, classes);
+    const PeriodSpan periods = PeriodsOfRange(ws.format, range);
+    const int days = ws.format.DayCount();
+    int count = 0;
+    for (PlanRow& r : ws.plan) {
+        if (!Selected(mask, r.klass)) continue;
+        ++count;
+        for (int seg = kSegEarly; seg <= kSegEvening; ++seg)
+            if (RangeCovers(range, seg))
+                r.executed[static_cast<std::size_t>(seg)] = r.manual[static_cast<std::size_t>(seg)];
+        r.dayTally.assign(static_cast<std::size_t>(days), SegmentCounts{});
+        if (ws.grid.IsNull()) continue;
+        for (int d = 2; d <= ws.format.LastDay(); ++d)
+            for (int p = periods.first; p <= periods.last; ++p) {
+                const int seg = ws.format.SegmentOf(p);
+                for (const LessonEntry& e : ws.grid.Cell(d, p, r.klass))
+                    if (e.subject == r.subject && e.teacher == r.teacher)
+                        ++r.dayTally[static_cast<std::size_t>(d - 2)][static_cast<std::size_t>(seg)];
+            }
+    }
+    return count;
+}
+
+int ComputePriorities(WorkingSet& ws, std::span<const int> classes) {
+    const auto mask = SelectionMask(ws, classes);
+    int top = 0;
+    for (PlanRow& r : ws.plan) {
+        if (!Selected(mask, r.klass)) continue;
+        int score = 0;
+        if (r.subject >= 1) score += CountForbidden(ws.Subject(r.subject).restriction);
+        if (r.teacher >= 1)
+            score += ws.Teacher(r.teacher).autoCount + CountForbidden(ws.Teacher(r.teacher).restriction);
+        if (FindConsecutiveRule(ws, r.klass, r.subject).found) ++score;
+        if (FindVenueRule(ws, r.klass, r.subject).found) ++score;
+        if (FindCombinedGroup(ws, r.klass, r.subject, r.teacher).found) ++score;
+        if (HasPartnerTeacher(ws, r.klass, r.subject, r.teacher)) ++score;
+        if (r.syncSubject != 0) ++score;
+        if (r.weekValidity == kOddWeeks || r.weekValidity == kEvenWeeks) ++score;
+        if (TeachesOtherGrade(ws, r.teacher, r.grade)) ++score;
+        if (TeachesOtherSubject(ws, r.teacher, r.subject)) ++score;
+        score += r.level == kLevelHighest ? 2 : r.level == kLevelHigher ? 1 : 0;
+        r.priority = score;
+        top = std::max(top, score);
+    }
+    return top;
+}
+
+WorkLists BuildWorkLists(const WorkingSet& ws, std::span<const int> classes, ScheduleRange range,
+                         int topScore) {
+    WorkLists lists;
+    for (int c : classes) {
+        for (int score = topScore; score >= 0; --score) {
+            for (std::size_t i = 0; i < ws.plan.size(); ++i) {
+                const PlanRow& r = ws.plan[i];
+                if (r.klass != c || r.priority != score) continue;
+                const int row = static_cast<int>(i) + 1;
+                if (RangeCovers(range, kSegEarly))
+                    for (int n = r.planned[kSegEarly] - r.executed[kSegEarly]; n > 0; --n)
+                        lists[kSegEarly].push_back({row, 1});
+                if (RangeCovers(range, kSegMain)) {
+                    const ConsecutiveLookup rule = FindConsecutiveRule(ws, r.klass, r.subject);
+                    const int left = r.planned[kSegMain] - r.executed[kSegMain];
+                    if (left > 0) {
+                        const int blocks = std::min(left / rule.length, rule.timesPerWeek);
+                        for (int n = 0; n < blocks; ++n) lists[kSegMain].push_back({row, rule.length});
+                        for (int n = left - rule.length * blocks; n > 0; --n)
+                            lists[kSegMain].push_back({row, 1});
+                    }
+                }
+                if (RangeCovers(range, kSegEvening))
+                    for (int n = r.planned[kSegEvening] - r.executed[kSegEvening]; n > 0; --n)
+                        lists[kSegEvening].push_back({row, 1});
+            }
+        }
+    }
+    return lists;
+}
+
+namespace {
+
+// One placed work item: what is needed to withdraw it and to continue with its next candidate.
+struct PlacementRecord {
+    int day = 0;
+    int period = 0;
+    int length = 1;
+    int candidate = 0;  // index of the chosen candidate in the item's list
+};
+
+class SegmentSearch {
+public:
+    SegmentSearch(WorkingSet& ws, const RankingLookups& lookups, const AutoScheduleOptions& options,
+                  std::mt19937& rng, AutoScheduleResult& result, std::chrono::steady_clock::time_point start)
+        : m_ws(ws), m_lookups(lookups), m_options(options), m_rng(rng), m_result(result), m_start(start) {}
+
+    enum class End { Placed, NoSolution, Cancelled, TimeLimit };
+
+    End Run(const std::vector<WorkItem>& items, int segment) {
+        const std::size_t n = items.size();
+        m_segment = segment;
+        m_range = SearchRange(m_ws.format, segment);
+        const std::size_t maxPositions =
+            static_cast<std::size_t>(m_range.lastDay - m_range.firstDay + 1) *
+            static_cast<std::size_t>(std::max(0, m_range.lastPeriod - m_range.firstPeriod + 1));
+        // Every list the stack can hold, allocated once: item k's list lives at [k * maxPositions).
+        m_items = &items;
+        m_stride = std::max<std::size_t>(maxPositions, 1);
+        m_pool.assign(n * m_stride, CandidateRow{});
+        m_counts.assign(n, 0);
+        m_built.assign(n, 0);
+        m_records.assign(n, PlacementRecord{});
+        m_scratchList.reserve(maxPositions);
+
+        AutoProgress progress;
+        progress.segment = segment;
+        progress.items = static_cast<int>(n);
+        int lastClass = -1;
+
+        std::size_t k = 0;  // current item (0-based); equals the stack depth
+        int g = 0;          // next candidate to try for item k
+        int deepest = 0;
+        for (;;) {
+            ++m_result.steps;
+            if (m_options.cancel && m_options.cancel->load(std::memory_order_relaxed))
+                return Unwind(k, End::Cancelled);
+            if ((m_result.steps & 255u) == 0 && OutOfTime()) return Unwind(k, End::TimeLimit);
+
+            const WorkItem item = items[k];
+            const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
+            if (m_options.progress && (klass != lastClass || (m_result.steps & 4095u) == 0)) {
+                lastClass = klass;
+                progress.klass = klass;
+                progress.depth = static_cast<int>(k);
+                progress.deepest = deepest;
+                progress.steps = m_result.steps;
+                progress.backtracks = m_result.backtracks;
+                m_options.progress(progress);
+            }
+            if (!m_built[k]) Build(k, item);
+
+            if (g < m_counts[k]) {
+                const CandidateRow& c = m_pool[k * m_stride + static_cast<std::size_t>(g)];
+                Place(item, c.Day(), c.Period());
+                m_records[k] = PlacementRecord{c.Day(), c.Period(), item.length, g};
+                ++k;
+                g = 0;
+                deepest = std::max(deepest, static_cast<int>(k));
+                m_result.deepest[static_cast<std::size_t>(segment)] = deepest;
+                if (k == n) return End::Placed;
+                m_built[k] = 0;
+                continue;
+            }
+            // No position left for item k: go back to the previous item and its next candidate.
+            if (k == 0) return End::NoSolution;
+            --k;
+            ++m_result.backtracks;
+            const PlacementRecord rec = m_records[k];
+            Withdraw(items[k], rec);
+            g = rec.candidate + 1;
+        }
+    }
+
+private:
+    bool OutOfTime() const {
+        if (!m_options.timeLimitSeconds) return false;
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - m_start;
+        return spent.count() >= *m_options.timeLimitSeconds;
+    }
+
+    void Build(std::size_t k, WorkItem item) {
+        BuildCandidates(m_ws, m_lookups, m_options.settings, item, m_segment, m_rng, m_scratch,
+                        m_scratchList);
+        std::copy(m_scratchList.begin(), m_scratchList.end(),
+                  m_pool.begin() + static_cast<std::ptrdiff_t>(k * m_stride));
+        m_counts[k] = static_cast<int>(m_scratchList.size());
+        m_built[k] = 1;
+    }
+
+    void Place(WorkItem item, int day, int period) {
+        PlanRow& row = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)];
+        const auto& facts = m_lookups.Row(item.planRow);
+        const int venue = facts.venue.found ? facts.venue.venue : 0;
+        PutLesson(m_ws, day, period, row.klass, row.subject, row.teacher, venue, row.weekValidity, 0,
+                  item.length, 0, PutMode::Block);
+        AddTallies(row, day, item.length);
+        if (facts.venue.Alternating())
+            RenumberVenueUse(m_ws, row.klass, row.subject, facts.venue.use, m_range, facts.venue.venue);
+    }
+
+    void Withdraw(WorkItem item, const PlacementRecord& rec) {
+        PlanRow& row = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)];
+        AddTallies(row, rec.day, -rec.length);
+        for (int p = rec.period; p < rec.period + rec.length; ++p)
+            TakeOutLesson(m_ws, rec.day, p, row.klass, row.subject, row.teacher);
+        const auto& facts = m_lookups.Row(item.planRow);
+        if (facts.venue.Alternating())
+            RenumberVenueUse(m_ws, row.klass, row.subject, facts.venue.use, m_range, facts.venue.venue);
+    }
+
+    void AddTallies(PlanRow& row, int day, int amount) {
+        const auto seg = static_cast<std::size_t>(m_segment);
+        const auto di = static_cast<std::size_t>(day - 2);
+        row.executed[seg] += amount;
+        row.dayTally[di][seg] += amount;
+        if (row.teacher != 0) m_ws.Teacher(row.teacher).dayTally[di][seg] += amount;
+    }
+
+    // A stopped search leaves the segment as a failed one: every placement of it withdrawn.
+    End Unwind(std::size_t depth, End end) {
+        while (depth > 0) {
+            --depth;
+            Withdraw((*m_items)[depth], m_records[depth]);
+        }
+        return end;
+    }
+
+    WorkingSet& m_ws;
+    const RankingLookups& m_lookups;
+    const AutoScheduleOptions& m_options;
+    std::mt19937& m_rng;
+    AutoScheduleResult& m_result;
+    std::chrono::steady_clock::time_point m_start;
+    const std::vector<WorkItem>* m_items = nullptr;
+    int m_segment = kSegMain;
+    PeriodRange m_range;
+    std::size_t m_stride = 1;  // room for one candidate list in m_pool
+    std::vector<CandidateRow> m_pool;
+    std::vector<int> m_counts;
+    std::vector<std::uint8_t> m_built;
+    std::vector<PlacementRecord> m_records;
+    std::vector<CandidateRow> m_scratchList;
+    CandidateScratch m_scratch;
+};
+
+std::uint64_t ClockSeed() {
+    return static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+}
+
+}  // namespace
+
+AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& options) {
+    AutoScheduleResult result;
+    result.seed = options.seed ? *options.seed : ClockSeed();
+    const auto start = std::chrono::steady_clock::now();
+    auto warn = [&](std::string text) { result.messages.push_back({true, std::move(text)}); };
+
+    // Empty tables: nothing changes.
+    const std::pair<bool, const char*> empties[] = {
+        {ws.teachers.empty(), "教师数据表为空，不能进行排课！"},
+        {ws.subjects.empty(), "课程数据表为空，不能进行排课！"},
+        {ws.grades.empty(), "年级数据表为空，不能进行排课！"},
+        {ws.classes.empty(), "班级数据表为空，不能进行排课！"},
+        {ws.plan.empty(), "教学计划数据表为空，不能进行排课！"},
+    };
+    for (const auto& [empty, text] : empties)
+        if (empty) {
+            result.stop = AutoStop::EmptyTable;
+            warn(text);
+            return result;
+        }
+
+    // The selected classes, each once, in list order.
+    std::vector<int> classes;
+    for (int c : options.classes)
+        if (c >= 1 && c <= static_cast<int>(ws.classes.size()) &&
+            std::find(classes.begin(), classes.end(), c) == classes.end())
+            classes.push_back(c);
+
+    ClearAutomaticLessons(ws, classes, options.range);
+    PrepareTeachers(ws, classes, options.range);
+    if (PreparePlanRows(ws, classes, options.range) == 0) {
+        result.stop = AutoStop::EmptyPlan;
+        warn("选择班级教学计划为空，不能进行排课！");
+        return result;
+    }
+    const int top = ComputePriorities(ws, classes);
+    const WorkLists lists = BuildWorkLists(ws, classes, options.range, top);
+    for (int seg = kSegEarly; seg <= kSegEvening; ++seg)
+        result.listSizes[static_cast<std::size_t>(seg)] =
+            static_cast<int>(lists[static_cast<std::size_t>(seg)].size());
+
+    const RankingLookups lookups(ws);
+    std::mt19937 rng(static_cast<std::mt19937::result_type>(result.seed ^ (result.seed >> 32)));
+    SegmentSearch search(ws, lookups, options, rng, result, start);
+
+    for (int seg = kSegEarly; seg <= kSegEvening; ++seg) {
+        const auto& items = lists[static_cast<std::size_t>(seg)];
+        if (items.empty()) continue;
+        const auto end = search.Run(items, seg);
+        auto& outcome = result.segments[static_cast<std::size_t>(seg)];
+        if (end == SegmentSearch::End::Placed) {
+            outcome = SegmentOutcome::Placed;
+            result.placedTotal += static_cast<int>(items.size());
+            continue;
+        }
+        if (end == SegmentSearch::End::NoSolution) {
+            outcome = SegmentOutcome::NoSolution;
+            warn(SegmentNoSolutionText(seg));
+            continue;
+        }
+        outcome = SegmentOutcome::Stopped;
+        if (end == SegmentSearch::End::Cancelled) {
+            result.stop = AutoStop::Cancelled;
+            warn(std::string("自动排课已被终止，所选班级") + SegmentName(seg) + "课程未排完！");
+        } else {
+            result.stop = AutoStop::TimeLimit;
+            warn(std::string("自动排课超过时间限制，已停止，所选班级") + SegmentName(seg) + "课程未排完！");
+        }
+        break;
+    }
+
+    const int total = result.listSizes[0] + result.listSizes[1] + result.listSizes[2];
+    result.success = result.stop == AutoStop::None && total == result.placedTotal;
+    if (result.success) {
+        result.finalState = "自动排课成功";
+        result.messages.push_back({false, "恭喜您，自动排课成功！"});
+    } else {
+        result.finalState = "自动排课失败";
+        warn("对不起，自动排课失败！");
+    }
+    return result;
+}
+
+}  // namespace kelvora

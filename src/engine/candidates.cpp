@@ -1,0 +1,573 @@
+#include "engine/candidates.h"
+
+#include <algorithm>
+
+#include "engine/checks.h"
+
+namespace kelvora {
+
+namespace {
+
+// Parts of the day: 0 early, 1 morning, 2 afternoon, 3 evening; -1 outside 1..P.
+int PartOfDay(const ProjectFormat& f, int period) {
+    const int z = f.early, s = f.morning, x = f.afternoon;
+    if (period < 1 || period > f.PeriodCount()) return -1;
+    if (period <= z) return 0;
+    if (period <= z + s) return 1;
+    if (period <= z + s + x) return 2;
+    return 3;
+}
+
+bool HasLesson(const KBCell& cell, int subject, int teacher) {
+    for (const LessonEntry& e : cell)
+        if (e.subject == subject && e.teacher == teacher) return true;
+    return false;
+}
+
+// (day, period) positions compare day first.
+bool Before(int d1, int p1, int d2, int p2) { return d1 < d2 || (d1 == d2 && p1 < p2); }
+
+int Tally(const std::vector<SegmentCounts>& tally, int day, int segment) {
+    const auto i = static_cast<std::size_t>(day - 2);
+    if (day < 2 || i >= tally.size()) return 0;
+    return tally[i][static_cast<std::size_t>(segment)];
+}
+
+// Visits every cell of the class in the range, day by day and period by period, entry by entry;
+// stops when `visit` returns false.
+template <typename Visit>
+void WalkEntries(const WorkingSet& ws, int klass, const PeriodRange& range, Visit visit) {
+    for (int d = range.firstDay; d <= range.lastDay; ++d)
+        for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
+            for (const LessonEntry& e : ws.grid.Cell(d, p, klass))
+                if (!visit(d, p, e)) return;
+}
+
+Window SinglePosition(int day, int period) { return Window{day, period, day, period}; }
+
+}  // namespace
+
+PeriodRange SearchRange(const ProjectFormat& f, int segment) {
+    PeriodRange r;
+    r.firstDay = 2;
+    r.lastDay = f.LastDay();
+    switch (segment) {
+        case kSegEarly:
+            r.firstPeriod = 1;
+            r.lastPeriod = f.early;
+            break;
+        case kSegMain:
+            r.firstPeriod = f.early + 1;
+            r.lastPeriod = f.PeriodCount() - f.evening;
+            break;
+        default:
+            r.firstPeriod = f.early + f.morning + f.afternoon + 1;
+            r.lastPeriod = f.PeriodCount();
+            break;
+    }
+    return r;
+}
+
+Window DefaultWindow(const PeriodRange& range) {
+    return Window{range.firstDay, range.firstPeriod, range.lastDay, range.lastPeriod};
+}
+
+bool RanksBefore(const CandidateRow& a, const CandidateRow& b) {
+    for (int c = kColProgress; c <= kColClassPrefers; ++c) {
+        if (a[c] != b[c]) return a[c] > b[c];
+    }
+    return false;
+}
+
+bool ProgressRuleApplies(const WorkingSet& ws, int planRow, int segment, int length) {
+    if (segment != kSegMain || length != 1) return false;
+    const PlanRow& row = ws.plan[static_cast<std::size_t>(planRow - 1)];
+    if (row.teacher == 0) return false;
+    if (FindConsecutiveRule(ws, row.klass, row.subject).found) return false;
+    for (const PlanRow& other : ws.plan)
+        if (other.grade == row.grade && other.klass != row.klass && other.subject == row.subject &&
+            other.teacher == row.teacher)
+            return true;
+    return false;
+}
+
+bool HasPartnerTeacher(const WorkingSet& ws, int klass, int subject, int teacher) {
+    return std::any_of(ws.plan.begin(), ws.plan.end(), [&](const PlanRow& r) {
+        return r.klass == klass && r.subject == subject && r.teacher != teacher;
+    });
+}
+
+bool TeachesOtherGrade(const WorkingSet& ws, int teacher, int grade) {
+    if (teacher == 0) return false;
+    return std::any_of(ws.plan.begin(), ws.plan.end(),
+                       [&](const PlanRow& r) { return r.teacher == teacher && r.grade != grade; });
+}
+
+bool TeachesOtherSubject(const WorkingSet& ws, int teacher, int subject) {
+    if (teacher == 0) return false;
+    return std::any_of(ws.plan.begin(), ws.plan.end(),
+                       [&](const PlanRow& r) { return r.teacher == teacher && r.subject != subject; });
+}
+
+int FreeOfOtherGrade(const WorkingSet& ws, int teacher, int grade, int day) {
+    if (teacher == 0) return 1;
+    for (int p = 1; p <= ws.format.PeriodCount(); ++p)
+        for (const TimeRef& ref : ws.grid.TeacherAt(day, p, teacher))
+            if (ws.Class(ref.klass).grade != grade) return 0;
+    return 1;
+}
+
+int FreeOfOtherSubject(const WorkingSet& ws, int teacher, int subject, int day) {
+    if (teacher == 0) return 1;
+    for (int p = 1; p <= ws.format.PeriodCount(); ++p)
+        for (const TimeRef& ref : ws.grid.TeacherAt(day, p, teacher))
+            if (ref.lesson.subject != subject) return 0;
+    return 1;
+}
+
+int IsLeastDay(const WorkingSet& ws, int planRow, int day, int segment, const PeriodRange& range) {
+    const auto& tally = ws.plan[static_cast<std::size_t>(planRow - 1)].dayTally;
+    const int own = Tally(tally, day, segment);
+    for (int d = range.firstDay; d <= range.lastDay; ++d)
+        if (d != day && Tally(tally, d, segment) < own) return 0;
+    return 1;
+}
+
+int SpreadScore(const WorkingSet& ws, int planRow, int day, int segment, const PeriodRange& range,
+                int setting) {
+    const auto& tally = ws.plan[static_cast<std::size_t>(planRow - 1)].dayTally;
+    const int n = range.lastPeriod - range.firstPeriod + 1;
+    const int before = day - 1 >= 2 ? Tally(tally, day - 1, segment) : 0;
+    const int after = day + 1 <= ws.format.LastDay() ? Tally(tally, day + 1, segment) : 0;
+    return setting == 0 ? 2 * n - before - after : before + after;
+}
+
+int TeacherBusyInSegment(const WorkingSet& ws, int teacher, int day, int segment) {
+    if (teacher == 0) return 0;
+    return Tally(ws.Teacher(teacher).dayTally, day, segment) > 0 ? 1 : 0;
+}
+
+int TeacherWeekScore(const WorkingSet& ws, int teacher, int day, int segment, const PeriodRange& range,
+                     int setting) {
+    if (teacher == 0) return 0;
+    const auto& tally = ws.Teacher(teacher).dayTally;
+    const int n = range.lastPeriod - range.firstPeriod + 1;
+    const int before = day - 1 >= 2 ? Tally(tally, day - 1, segment) : 0;
+    const int after = day + 1 <= ws.format.LastDay() ? Tally(tally, day + 1, segment) : 0;
+    return setting == 0 ? before + after : 2 * n - before - after;
+}
+
+namespace {
+
+// The teacher has an entry at (day, period) in a class other than `klass` that he teaches by a
+// plan row. `teaches(c)` answers the plan-row question.
+template <typename Teaches>
+bool TeacherNeighbour(const WorkingSet& ws, int teacher, int klass, int day, int period, Teaches teaches) {
+    for (const TimeRef& ref : ws.grid.TeacherAt(day, period, teacher))
+        if (ref.klass != klass && teaches(ref.klass)) return true;
+    return false;
+}
+
+template <typename Teaches>
+int TeacherDayScoreWith(const WorkingSet& ws, int teacher, int klass, int day, int period,
+                        const PeriodRange& range, int setting, Teaches teaches) {
+    if (teacher == 0) return 0;
+    const ProjectFormat& f = ws.format;
+    int before = 0, after = 0;
+    if (period - 1 >= range.firstPeriod && TeacherNeighbour(ws, teacher, klass, day, period - 1, teaches))
+        before = 1;
+    if (period + 1 <= range.lastPeriod && TeacherNeighbour(ws, teacher, klass, day, period + 1, teaches))
+        after = 1;
+    if (setting == 0) {
+        const int firstAfternoon = f.early + f.morning + 1;
+        if (before == 1 && period == firstAfternoon) before = -1;
+        if (after == 1 && period == firstAfternoon - 1) after = -1;
+        return std::max(0, before + after);
+    }
+    return std::min(2, before + after);
+}
+
+// Edge periods: first and last of the morning and of the afternoon.
+bool IsEdgePeriod(const ProjectFormat& f, int period) {
+    const int z = f.early, s = f.morning, x = f.afternoon;
+    return period == z + 1 || period == z + s || period == z + s + 1 || period == z + s + x;
+}
+
+// (day, class) pairs over the week in which the teacher has an entry at the period.
+int EdgeUse(const WorkingSet& ws, int teacher, int period) {
+    int count = 0;
+    for (int d = 2; d <= ws.format.LastDay(); ++d) {
+        const auto refs = ws.grid.TeacherAt(d, period, teacher);
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            bool seen = false;
+            for (std::size_t j = 0; j < i && !seen; ++j) seen = refs[j].klass == refs[i].klass;
+            if (!seen) ++count;
+        }
+    }
+    return count;
+}
+
+bool EdgeOverused(const ProjectFormat& f, int use) { return 1.0 + use > 2.0 * f.DayCount() / 5.0; }
+
+}  // namespace
+
+int TeacherDayScore(const WorkingSet& ws, int teacher, int klass, int day, int period,
+                    const PeriodRange& range, int setting) {
+    return TeacherDayScoreWith(ws, teacher, klass, day, period, range, setting, [&](int c) {
+        return std::any_of(ws.plan.begin(), ws.plan.end(),
+                           [&](const PlanRow& r) { return r.klass == c && r.teacher == teacher; });
+    });
+}
+
+int EdgePeriodsOk(const WorkingSet& ws, int teacher, int day, int period, int length) {
+    (void)day;
+    if (teacher == 0) return 1;
+    for (int i = period; i < period + length; ++i)
+        if (IsEdgePeriod(ws.format, i) && EdgeOverused(ws.format, EdgeUse(ws, teacher, i))) return 0;
+    return 1;
+}
+
+int NoThreeDays(const WorkingSet& ws, int klass, int subject, int teacher, int day, int period, int length) {
+    const int lastDay = ws.format.LastDay();
+    for (int i = period; i < period + length; ++i) {
+        auto has = [&](int d) {
+            return d >= 2 && d <= lastDay && HasLesson(ws.grid.Cell(d, i, klass), subject, teacher);
+        };
+        if ((has(day - 2) && has(day - 1)) || (has(day + 1) && has(day + 2)) ||
+            (has(day - 1) && has(day + 1)))
+            return 0;
+    }
+    return 1;
+}
+
+int PrefersPosition(const std::optional<RestrictionMatrix>& matrix, int day, int period, int length) {
+    if (!matrix) return 1;
+    for (int i = period; i < period + length; ++i)
+        if (matrix->At(day, i) != kPreferred) return 0;
+    return 1;
+}
+
+void ShuffleOrders(int firstDay, int lastDay, int firstPeriod, int lastPeriod, std::mt19937& rng,
+                   std::vector<int>& days, std::vector<int>& periods) {
+    auto fill = [&rng](std::vector<int>& list, int first, int last) {
+        list.clear();
+        for (int v = first; v <= last; ++v) list.push_back(v);
+        if (list.empty()) return;
+        std::uniform_int_distribution<int> pick(0, static_cast<int>(list.size()) - 1);
+        for (std::size_t k = 0; k < list.size(); ++k)
+            std::swap(list[k], list[static_cast<std::size_t>(pick(rng))]);
+    };
+    fill(days, firstDay, lastDay);
+    fill(periods, firstPeriod, lastPeriod);
+}
+
+int CheckBlockFit(const WorkingSet& ws, int day, int period, int length, int klass, int subject,
+                  int teacher) {
+    const ProjectFormat& f = ws.format;
+    const int part = PartOfDay(f, period);
+    if (part < 0 || PartOfDay(f, period + length - 1) != part) return 1;
+    if (PartOfDay(f, period - 1) == part && HasLesson(ws.grid.Cell(day, period - 1, klass), subject, teacher))
+        return 2;
+    if (PartOfDay(f, period + length) == part &&
+        HasLesson(ws.grid.Cell(day, period + length, klass), subject, teacher))
+        return 2;
+    return 0;
+}
+
+bool InWindow(int day, int period, int length, const Window& w, int firstPeriod, int lastPeriod) {
+    const int end = period + length - 1;
+    if (day == w.startDay && day == w.endDay) return period >= w.startPeriod && end <= w.endPeriod;
+    if (day == w.startDay && w.startDay < w.endDay) return period >= w.startPeriod && end <= lastPeriod;
+    if (w.startDay < day && day < w.endDay) return period >= firstPeriod && end <= lastPeriod;
+    if (day == w.endDay && w.endDay > w.startDay) return period >= firstPeriod && end <= w.endPeriod;
+    return false;
+}
+
+Window FindGroupWindow(const WorkingSet& ws, const std::string& group, int klass, int k,
+                       const PeriodRange& range) {
+    int count = 0;
+    std::optional<Window> found;
+    for (const CombinedRow& row : ws.combined) {
+        if (row.group != group || row.klass == klass || row.klass < 1 || row.klass > ws.grid.Classes())
+            continue;
+        WalkEntries(ws, row.klass, range, [&](int d, int p, const LessonEntry& e) {
+            if (e.subject == row.subject && e.teacher == row.teacher && ++count == k)
+                found = SinglePosition(d, p);
+            return !found;
+        });
+        if (found) return *found;
+    }
+    return DefaultWindow(range);
+}
+
+Window FindPartnerWindow(const WorkingSet& ws, int klass, int subject, int teacher, int k,
+                         const PeriodRange& range) {
+    int count = 0;
+    std::optional<Window> found;
+    for (const PlanRow& row : ws.plan) {
+        if (row.klass != klass || row.subject != subject || row.teacher == teacher) continue;
+        WalkEntries(ws, klass, range, [&](int d, int p, const LessonEntry& e) {
+            if (e.subject == subject && e.teacher != teacher && ++count == k) found = SinglePosition(d, p);
+            return !found;
+        });
+        if (found) return *found;
+    }
+    return DefaultWindow(range);
+}
+
+Window FindProgressWindow(const WorkingSet& ws, int grade, int klass, int subject, int teacher, int k,
+                          const PeriodRange& range) {
+    Window w = DefaultWindow(range);
+    for (const PlanRow& row : ws.plan) {
+        if (row.grade != grade || row.klass == klass || row.subject != subject || row.teacher != teacher)
+            continue;
+        int count = 0;
+        int prevDay = 0, prevPeriod = 0;
+        WalkEntries(ws, row.klass, range, [&](int d, int p, const LessonEntry& e) {
+            if (e.subject != subject || e.teacher != teacher) return true;
+            const bool sameLesson = d == prevDay && p == prevPeriod + 1;
+            const bool sameCell = d == prevDay && p == prevPeriod;
+            prevDay = d;
+            prevPeriod = p;
+            if (sameCell) return true;  // a second entry of the same cell is the same lesson
+            if (!sameLesson) ++count;
+            if (count == k - 1) {
+                // The window starts right after the (k-1)-th lesson (after its last period).
+                int nd = d, np = p + 1;
+                if (p >= range.lastPeriod) {
+                    nd = d + 1;
+                    np = range.firstPeriod;
+                }
+                if (nd <= range.lastDay && Before(w.startDay, w.startPeriod, nd, np)) {
+                    w.startDay = nd;
+                    w.startPeriod = np;
+                }
+            } else if (count == k + 1 && !sameLesson) {
+                int nd = d, np = p - 1;
+                if (p <= range.firstPeriod) {
+                    nd = d - 1;
+                    np = range.lastPeriod;
+                }
+                if (nd >= range.firstDay && Before(nd, np, w.endDay, w.endPeriod)) {
+                    w.endDay = nd;
+                    w.endPeriod = np;
+                }
+                return false;
+            }
+            return true;
+        });
+    }
+    return w;
+}
+
+Window FindSyncWindow(const WorkingSet& ws, int klass, int syncSubject, int k, const PeriodRange& range) {
+    Window w = DefaultWindow(range);
+    int count = 0;
+    WalkEntries(ws, klass, range, [&](int d, int p, const LessonEntry& e) {
+        if (e.subject != syncSubject) return true;
+        ++count;
+        if (count == k) {
+            w.startDay = d;
+            w.startPeriod = p;
+        } else if (count == k + 1) {
+            w.endDay = d;
+            w.endPeriod = p;
+            return false;
+        }
+        return true;
+    });
+    return w;
+}
+
+Window FindPairWindow(const WorkingSet& ws, int klass, int weekValidity, int k, const PeriodRange& range) {
+    const int opposite = weekValidity == kOddWeeks ? kEvenWeeks : kOddWeeks;
+    int count = 0;
+    std::optional<Window> found;
+    WalkEntries(ws, klass, range, [&](int d, int p, const LessonEntry& e) {
+        if (e.weekValidity == opposite && ++count == k) found = SinglePosition(d, p);
+        return !found;
+    });
+    return found ? *found : DefaultWindow(range);
+}
+
+RankingLookups::RankingLookups(const WorkingSet& ws) {
+    const int classes = static_cast<int>(ws.classes.size());
+    m_classStride = static_cast<std::size_t>(classes) + 1;
+    m_teaches.assign((ws.teachers.size() + 1) * m_classStride, 0);
+    for (const PlanRow& r : ws.plan)
+        if (r.teacher > 0 && r.klass > 0 && r.klass <= classes)
+            m_teaches[static_cast<std::size_t>(r.teacher) * m_classStride +
+                      static_cast<std::size_t>(r.klass)] = 1;
+
+    m_rows.resize(ws.plan.size());
+    for (std::size_t i = 0; i < ws.plan.size(); ++i) {
+        const PlanRow& r = ws.plan[i];
+        RowFacts& f = m_rows[i];
+        f.consecutive = FindConsecutiveRule(ws, r.klass, r.subject);
+        f.venue = FindVenueRule(ws, r.klass, r.subject);
+        f.group = FindCombinedGroup(ws, r.klass, r.subject, r.teacher);
+        f.partner = HasPartnerTeacher(ws, r.klass, r.subject, r.teacher);
+        f.otherGrade = TeachesOtherGrade(ws, r.teacher, r.grade);
+        f.otherSubject = TeachesOtherSubject(ws, r.teacher, r.subject);
+        f.parallel = r.teacher != 0 && std::any_of(ws.plan.begin(), ws.plan.end(), [&](const PlanRow& o) {
+                         return o.grade == r.grade && o.klass != r.klass && o.subject == r.subject &&
+                                o.teacher == r.teacher;
+                     });
+    }
+}
+
+void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const ScheduleSettings& settings,
+                     WorkItem item, int segment, std::mt19937& rng, CandidateScratch& scratch,
+                     std::vector<CandidateRow>& out) {
+    out.clear();
+    const ProjectFormat& f = ws.format;
+    const PlanRow& row = ws.plan[static_cast<std::size_t>(item.planRow - 1)];
+    const RankingLookups::RowFacts& facts = lookups.Row(item.planRow);
+    const int klass = row.klass, subject = row.subject, teacher = row.teacher, grade = row.grade;
+    const int length = item.length;
+    const PeriodRange range = SearchRange(f, segment);
+    const int k = row.executed[static_cast<std::size_t>(segment)] + 1;
+    const int venue = facts.venue.found ? facts.venue.venue : 0;
+    const bool alternating = facts.venue.Alternating();
+    const std::string_view group =
+        facts.group.found ? std::string_view(facts.group.group) : std::string_view();
+    const bool hasGroup = facts.group.found;
+    const bool sync = row.syncSubject != 0;
+    const bool pair = row.weekValidity == kOddWeeks || row.weekValidity == kEvenWeeks;
+    const bool otherGrade = facts.otherGrade;
+    const bool otherSubject = facts.otherSubject;
+    const bool progress =
+        segment == kSegMain && length == 1 && teacher != 0 && !facts.consecutive.found && facts.parallel;
+
+    const Window groupWin = hasGroup ? FindGroupWindow(ws, facts.group.group, klass, k, range) : Window{};
+    const Window partnerWin =
+        facts.partner ? FindPartnerWindow(ws, klass, subject, teacher, k, range) : Window{};
+    const Window progressWin =
+        progress ? FindProgressWindow(ws, grade, klass, subject, teacher, k, range) : Window{};
+    const Window syncWin = sync ? FindSyncWindow(ws, klass, row.syncSubject, k, range) : Window{};
+    const Window pairWin = pair ? FindPairWindow(ws, klass, row.weekValidity, k, range) : Window{};
+
+    ShuffleOrders(range.firstDay, range.lastDay, range.firstPeriod, range.lastPeriod, rng, scratch.days,
+                  scratch.periods);
+
+    // Values that depend on the day only, or on nothing of the position, computed once.
+    constexpr int kMaxDays = 7;
+    std::array<std::int8_t, kMaxDays + 2> freeGrade{}, freeSubject{}, leastDay{};
+    std::array<std::int16_t, kMaxDays + 2> spread{}, teacherBusy{}, teacherWeek{};
+    {
+        const auto& tally = row.dayTally;
+        int least = 1 << 30;
+        for (int d = range.firstDay; d <= range.lastDay; ++d)
+            least = std::min(least, Tally(tally, d, segment));
+        for (int d = range.firstDay; d <= range.lastDay; ++d) {
+            const auto di = static_cast<std::size_t>(d);
+            leastDay[di] = Tally(tally, d, segment) == least ? 1 : 0;
+            spread[di] = static_cast<std::int16_t>(
+                SpreadScore(ws, item.planRow, d, segment, range, settings.subjectSpread));
+            teacherBusy[di] = static_cast<std::int16_t>(TeacherBusyInSegment(ws, teacher, d, segment));
+            teacherWeek[di] = static_cast<std::int16_t>(
+                TeacherWeekScore(ws, teacher, d, segment, range, settings.teacherWeek));
+            freeGrade[di] =
+                otherGrade ? static_cast<std::int8_t>(FreeOfOtherGrade(ws, teacher, grade, d)) : 0;
+            freeSubject[di] =
+                otherSubject ? static_cast<std::int8_t>(FreeOfOtherSubject(ws, teacher, subject, d)) : 0;
+        }
+    }
+    // Edge periods already used too often by the teacher.
+    constexpr int kMaxPeriods = 17;
+    std::array<std::int8_t, kMaxPeriods + 2> edgeBad{};
+    if (teacher != 0)
+        for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
+            if (IsEdgePeriod(f, p))
+                edgeBad[static_cast<std::size_t>(p)] = EdgeOverused(f, EdgeUse(ws, teacher, p)) ? 1 : 0;
+
+    const auto& subjectMatrix = ws.Subject(subject).restriction;
+    const auto& classMatrix = ws.Class(klass).restriction;
+    const std::optional<RestrictionMatrix> none;
+    const auto& teacherMatrix = teacher != 0 ? ws.Teacher(teacher).restriction : none;
+    const auto& venueMatrix = venue != 0 ? ws.Venue(venue).restriction : none;
+    auto teaches = [&](int c) { return lookups.Teaches(teacher, c); };
+
+    for (const int d : scratch.days) {
+        const auto di = static_cast<std::size_t>(d);
+        for (const int p : scratch.periods) {
+            if (CheckBlockFit(ws, d, p, length, klass, subject, teacher) != 0) continue;
+            if (CheckRestrictions(ws, d, p, length, venue, teacher, subject, klass) != PlacementVerdict::Ok)
+                continue;
+            if (CheckOccupancy(ws, d, p, length, klass, subject, teacher, venue, row.weekValidity,
+                               alternating, group) != PlacementVerdict::Ok)
+                continue;
+            if (length > 1 &&
+                (p < facts.consecutive.firstPeriod || p + length - 1 > facts.consecutive.lastPeriod))
+                continue;
+            if (alternating &&
+                CheckVenueAdjustment(ws, d, p, klass, subject, teacher, venue, row.weekValidity,
+                                     facts.venue.use, range) != PlacementVerdict::Ok)
+                continue;
+            if (hasGroup && !InWindow(d, p, length, groupWin, range.firstPeriod, range.lastPeriod)) continue;
+            if (facts.partner && !InWindow(d, p, length, partnerWin, range.firstPeriod, range.lastPeriod))
+                continue;
+            int inProgress = 0;
+            if (progress) {
+                inProgress = InWindow(d, p, length, progressWin, range.firstPeriod, range.lastPeriod) ? 1 : 0;
+                if (settings.subjectProgress == 1 && inProgress == 0) continue;
+            }
+            if (otherGrade && settings.teacherCrossGrade == 1 && freeGrade[di] == 0) continue;
+            if (otherSubject && settings.teacherCrossSubject == 1 && freeSubject[di] == 0) continue;
+
+            CandidateRow c;
+            c.At(kColDay) = static_cast<std::int16_t>(d);
+            c.At(kColPeriod) = static_cast<std::int16_t>(p);
+            c.At(kColProgress) = static_cast<std::int16_t>(inProgress);
+            c.At(kColSync) =
+                sync && InWindow(d, p, length, syncWin, range.firstPeriod, range.lastPeriod) ? 1 : 0;
+            c.At(kColPair) =
+                pair && InWindow(d, p, length, pairWin, range.firstPeriod, range.lastPeriod) ? 1 : 0;
+            c.At(kColLeastDay) = leastDay[di];
+            c.At(kColSpread) = spread[di];
+            c.At(kColCrossGrade) = freeGrade[di];
+            c.At(kColOtherSubject) = freeSubject[di];
+            c.At(kColTeacherBusy) = teacherBusy[di];
+            c.At(kColTeacherWeek) = teacherWeek[di];
+            c.At(kColTeacherDay) = static_cast<std::int16_t>(
+                TeacherDayScoreWith(ws, teacher, klass, d, p, range, settings.teacherDay, teaches));
+            int edgeOk = 1;
+            if (teacher != 0)
+                for (int i = p; i < p + length; ++i)
+                    if (edgeBad[static_cast<std::size_t>(i)]) edgeOk = 0;
+            c.At(kColEdgePeriods) = static_cast<std::int16_t>(edgeOk);
+            c.At(kColNoThreeDays) =
+                static_cast<std::int16_t>(NoThreeDays(ws, klass, subject, teacher, d, p, length));
+            c.At(kColSubjectPrefers) =
+                static_cast<std::int16_t>(PrefersPosition(subjectMatrix, d, p, length));
+            c.At(kColTeacherPrefers) =
+                static_cast<std::int16_t>(PrefersPosition(teacherMatrix, d, p, length));
+            c.At(kColVenuePrefers) = static_cast<std::int16_t>(PrefersPosition(venueMatrix, d, p, length));
+            c.At(kColClassPrefers) = static_cast<std::int16_t>(PrefersPosition(classMatrix, d, p, length));
+            out.push_back(c);
+        }
+    }
+
+    // Stable insertion sort: best first, ties keep the shuffled order. The lists are short (at most
+    // days x periods of one segment) and this allocates nothing.
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        const CandidateRow v = out[i];
+        std::size_t j = i;
+        while (j > 0 && RanksBefore(v, out[j - 1])) {
+            out[j] = out[j - 1];
+            --j;
+        }
+        out[j] = v;
+    }
+}
+
+std::vector<CandidateRow> BuildCandidates(const WorkingSet& ws, const ScheduleSettings& settings,
+                                          WorkItem item, int segment, std::mt19937& rng) {
+    const RankingLookups lookups(ws);
+    CandidateScratch scratch;
+    std::vector<CandidateRow> out;
+    BuildCandidates(ws, lookups, settings, item, segment, rng, scratch, out);
+    return out;
+}
+
+}  // namespace kelvora
