@@ -202,9 +202,10 @@ struct Auditor {
         const ProjectFormat& f = ws.format;
         std::set<std::pair<int, int>> seen;
         for (const VenueRule& r : ws.venueRules) {
-            if (r.use != kVenueOddLessons && r.use != kVenueEvenLessons) continue;
-            if (r.klass < 1 || r.klass > g.Classes() || !seen.insert({r.klass, r.subject}).second) continue;
             // The first rule of the class and subject is the one in force.
+            if (!seen.insert({r.klass, r.subject}).second) continue;
+            if (r.use != kVenueOddLessons && r.use != kVenueEvenLessons) continue;
+            if (r.klass < 1 || r.klass > g.Classes()) continue;
             for (const auto& [first, last] :
                  {std::pair{1, f.early}, std::pair{f.early + 1, f.early + f.morning + f.afternoon},
                   std::pair{f.early + f.morning + f.afternoon + 1, f.PeriodCount()}}) {

@@ -44,8 +44,10 @@ void PutLesson(WorkingSet& ws, int day, int period, int klass, int subject, int 
     ws.Class(klass).changed = true;
 }
 
-void TakeOutLesson(WorkingSet& ws, int day, int period, int klass, int subject, int teacher) {
-    if (ws.grid.RemoveLessons(day, period, klass, subject, teacher) > 0) ws.Class(klass).changed = true;
+int TakeOutLesson(WorkingSet& ws, int day, int period, int klass, int subject, int teacher) {
+    const int removed = ws.grid.RemoveLessons(day, period, klass, subject, teacher);
+    if (removed > 0) ws.Class(klass).changed = true;
+    return removed;
 }
 
 ConsecutiveLookup FindConsecutiveRule(const WorkingSet& ws, int klass, int subject) {

@@ -51,7 +51,8 @@ void PutLesson(WorkingSet& ws, int day, int period, int klass, int subject, int 
                int weekValidity, int manual, int length, int position, PutMode mode);
 
 // Removes from the cell (day, period) of the class every entry with this subject and teacher.
-void TakeOutLesson(WorkingSet& ws, int day, int period, int klass, int subject, int teacher);
+// Returns the number of entries removed.
+int TakeOutLesson(WorkingSet& ws, int day, int period, int klass, int subject, int teacher);
 
 struct ConsecutiveLookup {
     bool found = false;

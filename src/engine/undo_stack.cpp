@@ -51,8 +51,10 @@ void ReapplyLesson(WorkingSet& ws, const UndoLesson& row) {
 }
 
 void WithdrawLesson(WorkingSet& ws, const UndoLesson& row) {
-    Count(ws, row, -1);
-    TakeOutLesson(ws, row.day, row.period, row.klass, row.lesson.subject, row.lesson.teacher);
+    // The counts follow the cells: a lesson an automatic run or a clearing already took away is
+    // not counted off a second time.
+    if (TakeOutLesson(ws, row.day, row.period, row.klass, row.lesson.subject, row.lesson.teacher) > 0)
+        Count(ws, row, -1);
     VenueUpkeep(ws, row.klass, row.lesson.subject, row.period);
     ws.Class(row.klass).changed = true;
 }

@@ -9,7 +9,9 @@
 // PlanRowOfLesson (class, subject, teacher, preferring the row of the lesson's week validity; the
 // same row as FindPlanRow unless one teacher has an odd-week and an even-week row of the subject);
 // its executed count of the cell's segment changes by one, and its manual count too when the
-// row's ManualKE is 1. Only rows with class and subject > 0.
+// row's ManualKE is 1. Only rows with class and subject > 0. Taking a lesson out counts it off
+// only when the cell still held it (an automatic run or clearing may have removed it since), so
+// the executed counts never drop below the lessons in the grid.
 // When no plan row has these three any more (the plan row was deleted after the push), the cells
 // still change exactly as recorded, the venue upkeep still runs and the class's changed mark is
 // set; no counter changes, because there is no row to hold the count.
@@ -85,8 +87,8 @@ private:
 // Puts one lesson back into its cell (appended), with venue upkeep, +1 on the counts and the
 // changed mark.
 void ReapplyLesson(WorkingSet& ws, const UndoLesson& row);
-// Removes the lesson's subject and teacher from its cell, -1 on the counts, venue upkeep and the
-// changed mark.
+// Removes the lesson's subject and teacher from its cell, -1 on the counts when the cell held it,
+// venue upkeep and the changed mark.
 void WithdrawLesson(WorkingSet& ws, const UndoLesson& row);
 
 }  // namespace kelvora
