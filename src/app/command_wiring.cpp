@@ -1,6 +1,7 @@
 #include "app/command_wiring.h"
 
 #include "app/main_form.h"
+#include "workspace/workspace.h"
 
 // Each feature module adds its installer's header here, e.g. #include "projects/project_commands.h".
 
@@ -11,6 +12,7 @@ void InstallFeatureCommands(TMainForm& mainForm) {
     // commands with mainForm.SetCommandHandler("...Item", ...), e.g.
     //   projects::InstallProjectCommands(mainForm);
     // Keep one line per module so that parallel additions merge cleanly.
+    workspace::InstallWorkspace(mainForm);
     (void)mainForm;
 }
 
