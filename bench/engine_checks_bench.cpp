@@ -64,8 +64,21 @@ Fixture& Shared() {
     return f;
 }
 
+// How full the timetable is: placed lessons over planned lessons.
+void ReportFill(benchmark::State& state, const WorkingSet& ws) {
+    int placed = 0, planned = 0;
+    for (const PlanRow& r : ws.plan)
+        for (std::size_t s = 0; s < 3; ++s) {
+            placed += r.executed[s];
+            planned += r.planned[s];
+        }
+    state.counters["placed"] = placed;
+    state.counters["planned"] = planned;
+}
+
 void BM_CheckOccupancy(benchmark::State& state) {
     Fixture& f = Shared();
+    ReportFill(state, f.ws);
     std::size_t i = 0;
     for (auto _ : state) {
         const Query& q = f.all[i++ & 4095];
