@@ -100,7 +100,8 @@ private:
     std::size_t Slot(int day, int period) const {
         return static_cast<std::size_t>(day - 2) * m_periods + static_cast<std::size_t>(period - 1);
     }
-    // Drops class `klass`'s entries at (day, period) from the index, then adds `cell`'s.
+    // Unindex drops the entries of the class's cell (day, period) from the index; IndexCell adds
+    // them. A cell is changed between the two.
     void Unindex(int day, int period, int klass);
     void IndexCell(int day, int period, int klass);
     void RebuildIndex();
