@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -17,11 +19,37 @@ void CentreOnScreen(QWidget* widget) {
                  area.top() + (area.height() - size.height()) / 2);
 }
 
+namespace {
+
+// Moves the focus on Enter and keeps the key from the dialog, which would otherwise press its
+// default button as well.
+class EnterMovesFocus : public QObject {
+public:
+    EnterMovesFocus(QLineEdit* field, QWidget* next) : QObject(field), m_next(next) {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (m_next) m_next->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_next;
+};
+
+}  // namespace
+
 void ChainEnterKey(const QList<QLineEdit*>& fields, QAbstractButton* last) {
     for (qsizetype i = 0; i < fields.size(); ++i) {
         QWidget* next = i + 1 < fields.size() ? static_cast<QWidget*>(fields[i + 1]) : last;
-        QObject::connect(fields[i], &QLineEdit::returnPressed, next,
-                         [next] { next->setFocus(Qt::OtherFocusReason); });
+        new EnterMovesFocus(fields[i], next);
     }
 }
 

@@ -153,10 +153,7 @@ void TMainForm::BuildActions() {
         m_commandOrder << spec.name;
         // The click never toggles a check mark by itself: the handler decides.
         connect(action, &QAction::triggered, this, [this, action, name = spec.name](bool checked) {
-            if (action->isCheckable()) {
-                const QSignalBlocker block(action);
-                action->setChecked(!checked);
-            }
+            if (action->isCheckable()) action->setChecked(!checked);
             Dispatch(name);
         });
         if (!spec.button.isEmpty()) m_actions[spec.button] = action;
@@ -168,11 +165,8 @@ void TMainForm::BuildActions() {
         twin->setCheckable(spec.checkable);
         m_actions[spec.twin] = twin;
         m_twinOf[spec.name] = spec.twin;
-        connect(twin, &QAction::triggered, this, [this, twin, name = spec.name](bool checked) {
-            if (twin->isCheckable()) {
-                const QSignalBlocker block(twin);
-                twin->setChecked(!checked);
-            }
+        connect(twin, &QAction::triggered, this, [this, action, twin, name = spec.name](bool) {
+            if (twin->isCheckable()) twin->setChecked(action->isChecked());
             Dispatch(name);
         });
         // The twin always shows its menu item's state.

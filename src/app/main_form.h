@@ -16,7 +16,8 @@
 //     command (handlers must not ask again);
 //  3. the handler runs. For checkable items (the two panel switches and the four display
 //     options) the check mark is NOT toggled by the click: the handler sets it (Action(name)->
-//     setChecked(...)); the pop-up twin always follows its menu item.
+//     setChecked(...)); the pop-up twin always follows its menu item. (The click's own toggle
+//     is undone before the handler runs, so react to the handler, not to QAction::toggled.)
 //
 // Everything here runs on the GUI thread.
 
