@@ -68,6 +68,8 @@ const std::vector<Command>& Commands() {
          "demo --size small|medium|large [--seed N] [--name NAME] [--tight]\n"
          "                            create a sample school project",
          CliDemo},
+        {"copy", "copy --project NAME --to NEWNAME  copy a project with all its data", CliCopy},
+        {"delete", "delete --project NAME     delete a project with all its data", CliDelete},
     };
     return kCommands;
 }

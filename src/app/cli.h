@@ -37,6 +37,8 @@ int RunCli(int argc, char* argv[]);
 // Commands (each in its own file).
 int CliInit(CliContext& ctx);
 int CliProjects(CliContext& ctx);
-int CliDemo(CliContext& ctx);  // src/projects/cli_demo.cpp
+int CliDemo(CliContext& ctx);    // src/projects/cli_demo.cpp
+int CliCopy(CliContext& ctx);    // src/projects/cli_projects.cpp
+int CliDelete(CliContext& ctx);  // src/projects/cli_projects.cpp
 
 }  // namespace kelvora::app

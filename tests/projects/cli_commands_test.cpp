@@ -51,7 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"demo_size_without_value", {u"demo"_s, u"--size"_s}, "missing its value"},
         UsageCase{"demo_bad_seed", {u"demo"_s, u"--seed"_s, u"-3"_s}, "whole number"},
         UsageCase{"projects_extra_argument", {u"projects"_s, u"--all"_s}, "unexpected argument"},
-        UsageCase{"init_extra_argument", {u"init"_s, u"now"_s}, "unexpected argument"}),
+        UsageCase{"init_extra_argument", {u"init"_s, u"now"_s}, "unexpected argument"},
+        UsageCase{"copy_without_target", {u"copy"_s, u"--project"_s, u"A"_s}, "--to NEWNAME"},
+        UsageCase{"copy_unknown_option",
+                  {u"copy"_s, u"--project"_s, u"A"_s, u"--to"_s, u"B"_s, u"-f"_s},
+                  "unknown option -f"},
+        UsageCase{"delete_without_project", {u"delete"_s}, "--project NAME"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliDatabaseTest, UnreadableDatabaseFileIsAUsageError) {
@@ -82,6 +87,30 @@ TEST(CliDatabaseTest, InitDemoAndProjectsListTheSampleSchool) {
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_EQ(list.out.trimmed().split(u'\n').size(), 1) << list.out.toStdString();
     EXPECT_TRUE(list.out.startsWith(u"1\t样例\t早1 上4 下4 晚2 周5"_s)) << list.out.toStdString();
+}
+
+TEST(CliDatabaseTest, CopyAndDeleteByName) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(u"school.db"_s);
+    ASSERT_EQ(RunCli({u"--db"_s, db, u"demo"_s, u"--name"_s, u"Source"_s}).exitCode, 0);
+    const CliRun copy = RunCli({u"--db"_s, db, u"copy"_s, u"--project"_s, u"source"_s, u"--to"_s, u"备份"_s});
+    EXPECT_EQ(copy.exitCode, 0) << copy.err.toStdString();
+    const CliRun clash =
+        RunCli({u"--db"_s, db, u"copy"_s, u"--project"_s, u"Source"_s, u"--to"_s, u"SOURCE"_s});
+    EXPECT_EQ(clash.exitCode, 1);
+    EXPECT_TRUE(clash.err.contains(u"该课表名称已经存在"_s)) << clash.err.toStdString();
+    // The script's copy does not become the project opened at sign-in.
+    QStringList lines = RunCli({u"--db"_s, db, u"projects"_s}).out.trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(u"\t*"_s)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(u"2\t备份\t"_s)) << lines[1].toStdString();
+
+    EXPECT_EQ(RunCli({u"--db"_s, db, u"delete"_s, u"--project"_s, u"Source"_s}).exitCode, 0);
+    const CliRun missing = RunCli({u"--db"_s, db, u"delete"_s, u"--project"_s, u"Source"_s});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(u"no project named Source"_s)) << missing.err.toStdString();
+    lines = RunCli({u"--db"_s, db, u"projects"_s}).out.trimmed().split(u'\n');
+    EXPECT_EQ(lines, QStringList{u"2\t备份\t早1 上4 下4 晚2 周5\t*"_s});
 }
 
 }  // namespace
