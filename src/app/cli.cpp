@@ -70,6 +70,11 @@ const std::vector<Command>& Commands() {
          CliDemo},
         {"copy", "copy --project NAME --to NEWNAME  copy a project with all its data", CliCopy},
         {"delete", "delete --project NAME     delete a project with all its data", CliDelete},
+        {"schedule",
+         "schedule --project NAME [--range all|early|main|evening] [--classes NAME,NAME...]\n"
+         "         [--seed N] [--time-limit SECONDS]\n"
+         "                            run the automatic scheduling and save the timetable",
+         CliSchedule},
     };
     return kCommands;
 }

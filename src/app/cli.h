@@ -40,5 +40,6 @@ int CliProjects(CliContext& ctx);
 int CliDemo(CliContext& ctx);    // src/projects/cli_demo.cpp
 int CliCopy(CliContext& ctx);    // src/projects/cli_projects.cpp
 int CliDelete(CliContext& ctx);  // src/projects/cli_projects.cpp
+int CliSchedule(CliContext& ctx);  // src/workspace/autopk/cli_schedule.cpp
 
 }  // namespace kelvora::app

@@ -240,10 +240,11 @@ public:
         const std::size_t maxPositions =
             static_cast<std::size_t>(m_range.lastDay - m_range.firstDay + 1) *
             static_cast<std::size_t>(std::max(0, m_range.lastPeriod - m_range.firstPeriod + 1));
-        // Every list the stack can hold, allocated once: item k's list lives at [k * maxPositions).
+        // Every list the stack can hold, allocated once: item k's ranked positions live at
+        // [k * m_stride, k * m_stride + m_counts[k]). A position is stored as day * 256 + period.
         m_items = &items;
         m_stride = std::max<std::size_t>(maxPositions, 1);
-        m_pool.assign(n * m_stride, CandidateRow{});
+        if (m_pool.size() < n * m_stride) m_pool.resize(n * m_stride);
         m_counts.assign(n, 0);
         m_built.assign(n, 0);
         m_records.assign(n, PlacementRecord{});
@@ -277,18 +278,25 @@ public:
             if (!m_built[k]) Build(k, item);
 
             if (g < m_counts[k]) {
-                const CandidateRow& c = m_pool[k * m_stride + static_cast<std::size_t>(g)];
-                Place(item, c.Day(), c.Period());
-                m_records[k] = PlacementRecord{c.Day(), c.Period(), item.length, g};
+                const std::uint16_t pos = m_pool[k * m_stride + static_cast<std::size_t>(g)];
+                const int day = pos >> 8, period = pos & 0xff;
+                Place(item, day, period);
+                m_records[k] = PlacementRecord{day, period, item.length, g};
                 ++k;
                 g = 0;
-                deepest = std::max(deepest, static_cast<int>(k));
-                m_result.deepest[static_cast<std::size_t>(segment)] = deepest;
+                if (static_cast<int>(k) > deepest) {
+                    deepest = static_cast<int>(k);
+                    m_result.deepest[static_cast<std::size_t>(segment)] = deepest;
+                    m_result.stallItem[static_cast<std::size_t>(segment)] = WorkItem{0, 0};
+                }
                 if (k == n) return End::Placed;
                 m_built[k] = 0;
                 continue;
             }
             // No position left for item k: go back to the previous item and its next candidate.
+            if (static_cast<int>(k) == deepest &&
+                m_result.stallItem[static_cast<std::size_t>(segment)].planRow == 0)
+                m_result.stallItem[static_cast<std::size_t>(segment)] = item;
             if (k == 0) return End::NoSolution;
             --k;
             ++m_result.backtracks;
@@ -308,8 +316,9 @@ private:
     void Build(std::size_t k, WorkItem item) {
         BuildCandidates(m_ws, m_lookups, m_options.settings, item, m_segment, m_rng, m_scratch,
                         m_scratchList);
-        std::copy(m_scratchList.begin(), m_scratchList.end(),
-                  m_pool.begin() + static_cast<std::ptrdiff_t>(k * m_stride));
+        std::uint16_t* out = m_pool.data() + k * m_stride;
+        for (const CandidateRow& c : m_scratchList)
+            *out++ = static_cast<std::uint16_t>(c.Day() << 8 | c.Period());
         m_counts[k] = static_cast<int>(m_scratchList.size());
         m_built[k] = 1;
     }
@@ -361,8 +370,8 @@ private:
     const std::vector<WorkItem>* m_items = nullptr;
     int m_segment = kSegMain;
     PeriodRange m_range;
-    std::size_t m_stride = 1;  // room for one candidate list in m_pool
-    std::vector<CandidateRow> m_pool;
+    std::size_t m_stride = 1;           // room for one candidate list in m_pool
+    std::vector<std::uint16_t> m_pool;  // the candidate lists of the stack, positions only
     std::vector<int> m_counts;
     std::vector<std::uint8_t> m_built;
     std::vector<PlacementRecord> m_records;

@@ -121,7 +121,9 @@ struct AutoScheduleResult {
     std::uint64_t seed = 0;
     std::uint64_t steps = 0;
     std::uint64_t backtracks = 0;
-    std::array<int, 3> deepest{};       // deepest depth reached per segment (where a stall happens)
+    std::array<int, 3> deepest{};  // deepest depth reached per segment (where a stall happens)
+    // Per segment, the first item that found no position at the deepest depth (planRow 0: none).
+    std::array<WorkItem, 3> stallItem{WorkItem{0, 0}, WorkItem{0, 0}, WorkItem{0, 0}};
     std::vector<AutoMessage> messages;  // in the order the dialog shows them
     std::string finalState;             // the last LabelState text ("自动排课成功" ...)
 };
