@@ -1,6 +1,7 @@
 #include "app/command_wiring.h"
 
 #include "app/main_form.h"
+#include "basedata/base_data_commands.h"
 #include "workspace/workspace.h"
 
 // Each feature module adds its installer's header here, e.g. #include "projects/project_commands.h".
@@ -13,6 +14,7 @@ void InstallFeatureCommands(TMainForm& mainForm) {
     //   projects::InstallProjectCommands(mainForm);
     // Keep one line per module so that parallel additions merge cleanly.
     workspace::InstallWorkspace(mainForm);
+    basedata::InstallBaseDataCommands(mainForm);
     (void)mainForm;
 }
 
