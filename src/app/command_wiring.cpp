@@ -1,6 +1,7 @@
 #include "app/command_wiring.h"
 
 #include "app/main_form.h"
+#include "workspace/autopk/scheduling_commands.h"
 #include "basedata/base_data_commands.h"
 #include "workspace/workspace.h"
 
@@ -14,6 +15,7 @@ void InstallFeatureCommands(TMainForm& mainForm) {
     //   projects::InstallProjectCommands(mainForm);
     // Keep one line per module so that parallel additions merge cleanly.
     workspace::InstallWorkspace(mainForm);
+    autopk::InstallSchedulingCommands(mainForm);
     basedata::InstallBaseDataCommands(mainForm);
     (void)mainForm;
 }

@@ -1,0 +1,161 @@
+// kelvora-cli schedule end to end: a sample school is created, scheduled and saved by the program,
+// then the saved ClassKB rows are loaded back and checked against the plan and the rules.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "autopk/school_fixture.h"
+#include "engine/audit.h"
+#include "store/database.h"
+#include "store/projects_table.h"
+#include "store/sql.h"
+#include "store/working_set_store.h"
+
+namespace kelvora {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun RunCli(const QStringList& args) {
+    QProcess p;
+    p.start(qEnvironmentVariable("KELVORA_BIN_DIR") + u"/kelvora-cli"_s, args);
+    CliRun r;
+    if (!p.waitForFinished(120000)) return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+const QString kProject = u"示例学校（小）"_s;
+
+class CliSchedule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        const CliRun demo = Run({u"demo"_s, u"--size"_s, u"small"_s, u"--seed"_s, u"1"_s});
+        ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
+    }
+    CliRun Run(const QStringList& args) { return RunCli(QStringList{u"--db"_s, DbPath()} + args); }
+    QString DbPath() const { return m_dir.filePath(u"k.db"_s); }
+
+    // The project as the next start of the program would load it.
+    WorkingSet Load() {
+        store::Database db;
+        EXPECT_EQ(db.Open(DbPath()), QString());
+        const auto info = store::FindProjectByName(db.Connection(), kProject);
+        EXPECT_TRUE(info.has_value());
+        WorkingSet ws;
+        EXPECT_EQ(store::LoadWorkingSet(db.Connection(), info ? info->kbid : 0, ws), QString());
+        return ws;
+    }
+    // Every saved lesson, in a fixed order.
+    QStringList SavedRows() {
+        store::Database db;
+        EXPECT_EQ(db.Open(DbPath()), QString());
+        QSqlQuery q(db.Connection());
+        EXPECT_TRUE(q.exec(
+            u"SELECT ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, LTJS, ZXKS FROM ClassKB "
+            "ORDER BY ClassID, ZS, JS, SubjectID, TeacherID"_s));
+        QStringList rows;
+        while (q.next()) {
+            QStringList fields;
+            for (int i = 0; i < 10; ++i) fields << q.value(i).toString();
+            rows << fields.join(u',');
+        }
+        return rows;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(CliSchedule, SmallSchoolIsScheduledCompletelyAndSavedSoundly) {
+    const CliRun r = Run({u"schedule"_s, u"--project"_s, kProject, u"--seed"_s, u"1"_s});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(u"恭喜您，自动排课成功！"_s)) << r.out.toStdString();
+
+    const WorkingSet ws = Load();
+    ASSERT_FALSE(ws.plan.empty());
+    const auto findings = AuditTimetable(ws);  // class sharing, double booking, "×", blocks, venues, counts
+    EXPECT_TRUE(findings.empty()) << testing::Describe(findings);
+    int planned = 0;
+    for (const PlanRow& row : ws.plan)
+        for (int seg = kSegEarly; seg <= kSegEvening; ++seg) {
+            const auto s = static_cast<std::size_t>(seg);
+            planned += row.planned[s];
+            EXPECT_EQ(row.executed[s], row.planned[s]);
+            EXPECT_EQ(row.manual[s], 0);
+            EXPECT_EQ(testing::CountLessons(ws, row.klass, row.subject, row.teacher, seg), row.planned[s])
+                << ws.Class(row.klass).name << " " << ws.Subject(row.subject).name << " segment " << seg;
+        }
+    EXPECT_EQ(SavedRows().size(), planned);
+}
+
+TEST_F(CliSchedule, EqualSeedsSaveEqualTimetables) {
+    ASSERT_EQ(Run({u"schedule"_s, u"--project"_s, kProject, u"--seed"_s, u"5"_s}).exitCode, 0);
+    const QStringList first = SavedRows();
+    ASSERT_EQ(Run({u"schedule"_s, u"--project"_s, kProject, u"--seed"_s, u"5"_s}).exitCode, 0);
+    EXPECT_EQ(SavedRows(), first);
+}
+
+TEST_F(CliSchedule, ChosenClassesAndRangeOnly) {
+    const WorkingSet before = Load();
+    ASSERT_GE(before.classes.size(), 2u);
+    const QString first = QString::fromStdString(before.Class(1).name);
+    const CliRun r = Run({u"schedule"_s, u"--project"_s, kProject, u"--classes"_s, first, u"--range"_s,
+                          u"main"_s, u"--seed"_s, u"2"_s});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const WorkingSet ws = Load();
+    for (int c = 1; c <= static_cast<int>(ws.classes.size()); ++c)
+        for (int d = 2; d <= ws.format.LastDay(); ++d)
+            for (int p = 1; p <= ws.format.PeriodCount(); ++p) {
+                const bool scheduled = c == 1 && ws.format.SegmentOf(p) == kSegMain;
+                if (!scheduled) {
+                    EXPECT_TRUE(ws.grid.IsEmpty(d, p, c)) << c << " " << d << " " << p;
+                }
+            }
+    EXPECT_TRUE(AuditTimetable(ws).empty()) << testing::Describe(AuditTimetable(ws));
+    for (const PlanRow& row : ws.plan)
+        if (row.klass == 1) {
+            EXPECT_EQ(testing::CountLessons(ws, 1, row.subject, row.teacher, kSegMain),
+                      row.planned[kSegMain]);
+        }
+}
+
+struct UsageCase {
+    const char* name;
+    QStringList args;
+    const char* message;
+};
+
+class CliScheduleUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliScheduleUsage, RefusedWithExitCode2) {
+    QTemporaryDir dir;
+    ASSERT_EQ(RunCli({u"--db"_s, dir.filePath(u"k.db"_s), u"demo"_s, u"--size"_s, u"small"_s}).exitCode, 0);
+    const CliRun r = RunCli(QStringList{u"--db"_s, dir.filePath(u"k.db"_s), u"schedule"_s} + GetParam().args);
+    EXPECT_EQ(r.exitCode, 2) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(GetParam().message))) << r.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, CliScheduleUsage,
+    ::testing::Values(
+        UsageCase{"no_project", {}, "--project NAME is required"},
+        UsageCase{"unknown_project", {u"--project"_s, u"无此课表"_s}, "no project named"},
+        UsageCase{"bad_range", {u"--project"_s, kProject, u"--range"_s, u"noon"_s}, "--range must be"},
+        UsageCase{"unknown_class", {u"--project"_s, kProject, u"--classes"_s, u"九九班"_s}, "no class named"},
+        UsageCase{"bad_seed", {u"--project"_s, kProject, u"--seed"_s, u"abc"_s}, "--seed needs"},
+        UsageCase{"bad_time_limit", {u"--project"_s, kProject, u"--time-limit"_s, u"-1"_s}, "--time-limit"},
+        UsageCase{"unknown_option", {u"--project"_s, kProject, u"--fast"_s}, "unknown option --fast"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvora
