@@ -12,9 +12,12 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
+#include "app/main_form.h"
 #include "app/messenger.h"
 #include "base_data_fixture.h"
+#include "basedata/base_data_commands.h"
 #include "basedata/base_data_host.h"
 #include "basedata/edit_forms.h"
 #include "basedata/set_forms.h"
@@ -408,6 +411,57 @@ INSTANTIATE_TEST_SUITE_P(
                  "delete",
                  {u"delete 3 一班 under 高一 班级课表"_s, u"refresh"_s}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- through the main window ----------------------------------------------------------------
+
+QStringList ChildTexts(const QTreeWidgetItem* node) {
+    QStringList out;
+    for (int i = 0; node && i < node->childCount(); ++i) out << node->child(i)->text(0);
+    return out;
+}
+
+TEST_F(Dialogs, MainWindowCommandsKeepTheTreeInStep) {
+    app::TMainForm main(m_db);
+    ASSERT_TRUE(main.LoadProject(kbid));
+    InstallBaseDataCommands(main);
+    // The list dialogs edit the main window's WorkingSet.
+    auto grade = [&](const QString& name) { return main.FindTreeNode(2, name, u"班级课表"_s); };
+
+    WithModal([&] { ASSERT_TRUE(main.RunCommand(u"ClassSetItem"_s)); },
+              [&](QDialog* d) {
+                  auto* list = qobject_cast<TBaseSetForm*>(d);
+                  ASSERT_NE(list, nullptr);
+                  EXPECT_EQ(list->objectName(), u"TClassSetForm"_s);
+                  WithModal([&] { list->AppendBtnClick(); },
+                            [&](QDialog* edit) {
+                                edit->findChild<QLineEdit*>(u"ClassMC"_s)->setText(u"高二(5)"_s);
+                                edit->findChild<QComboBox*>(u"GradeMC"_s)->setCurrentText(u"高二"_s);
+                                edit->findChild<QPushButton*>(u"OKBtn"_s)->click();
+                            });
+                  EXPECT_EQ(ChildTexts(grade(u"高二"_s)), QStringList{u"高二(5)"_s});
+                  EXPECT_EQ(main.Ws().grid.Classes(), 5);
+                  list->ListView()->selectRow(4);
+                  messages.recorder.answers << QMessageBox::Yes;
+                  list->DelBtnClick();
+                  EXPECT_EQ(ChildTexts(grade(u"高二"_s)), QStringList{});
+                  EXPECT_EQ(main.Ws().grid.Classes(), 4);
+              });
+
+    WithModal([&] { ASSERT_TRUE(main.RunCommand(u"TeacherSetItem"_s)); },
+              [&](QDialog* d) {
+                  auto* list = qobject_cast<TBaseSetForm*>(d);
+                  list->ListView()->selectRow(1);
+                  WithModal([&] { list->EditBtnClick(); },
+                            [&](QDialog* edit) {
+                                edit->findChild<QLineEdit*>(u"TeacherXM"_s)->setText(u"李四四"_s);
+                                edit->findChild<QPushButton*>(u"OKBtn"_s)->click();
+                            });
+              });
+    EXPECT_NE(main.FindTreeNode(2, u"李四四"_s, u"教师课表"_s), nullptr);
+    EXPECT_EQ(main.FindTreeNode(2, u"李四"_s, u"教师课表"_s), nullptr);
+    EXPECT_EQ(main.Ws().Teacher(2).name, "李四四");
+    EXPECT_EQ(messages.recorder.Texts(), QStringList{u"一定要删除该班级吗？"_s});
+}
 
 // ---- pictures for a look by eye (written only when KELVORA_SHOTS_DIR is set) ------------------
 
