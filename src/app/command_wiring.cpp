@@ -1,8 +1,9 @@
 #include "app/command_wiring.h"
 
 #include "app/main_form.h"
-#include "workspace/autopk/scheduling_commands.h"
 #include "basedata/base_data_commands.h"
+#include "projects/project_commands.h"
+#include "workspace/autopk/scheduling_commands.h"
 #include "workspace/workspace.h"
 
 // Each feature module adds its installer's header here, e.g. #include "projects/project_commands.h".
@@ -15,6 +16,7 @@ void InstallFeatureCommands(TMainForm& mainForm) {
     //   projects::InstallProjectCommands(mainForm);
     // Keep one line per module so that parallel additions merge cleanly.
     workspace::InstallWorkspace(mainForm);
+    projects::InstallProjectCommands(mainForm);
     autopk::InstallSchedulingCommands(mainForm);
     basedata::InstallBaseDataCommands(mainForm);
     (void)mainForm;
