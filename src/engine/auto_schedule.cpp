@@ -161,22 +161,28 @@ int PreparePlanRows(WorkingSet& ws, std::span<const int> classes, ScheduleRange 
 }
 
 int ComputePriorities(WorkingSet& ws, std::span<const int> classes) {
+    return ComputePriorities(ws, classes, RankingLookups(ws));
+}
+
+int ComputePriorities(WorkingSet& ws, std::span<const int> classes, const RankingLookups& lookups) {
     const auto mask = SelectionMask(ws, classes);
     int top = 0;
-    for (PlanRow& r : ws.plan) {
+    for (std::size_t i = 0; i < ws.plan.size(); ++i) {
+        PlanRow& r = ws.plan[i];
         if (!Selected(mask, r.klass)) continue;
+        const RankingLookups::RowFacts& facts = lookups.Row(static_cast<int>(i) + 1);
         int score = 0;
         if (r.subject >= 1) score += CountForbidden(ws.Subject(r.subject).restriction);
         if (r.teacher >= 1)
             score += ws.Teacher(r.teacher).autoCount + CountForbidden(ws.Teacher(r.teacher).restriction);
-        if (FindConsecutiveRule(ws, r.klass, r.subject).found) ++score;
-        if (FindVenueRule(ws, r.klass, r.subject).found) ++score;
-        if (FindCombinedGroup(ws, r.klass, r.subject, r.teacher).found) ++score;
-        if (HasPartnerTeacher(ws, r.klass, r.subject, r.teacher)) ++score;
+        if (facts.consecutive.found) ++score;
+        if (facts.venue.found) ++score;
+        if (facts.group.found) ++score;
+        if (facts.partner) ++score;
         if (r.syncSubject != 0) ++score;
         if (r.weekValidity == kOddWeeks || r.weekValidity == kEvenWeeks) ++score;
-        if (TeachesOtherGrade(ws, r.teacher, r.grade)) ++score;
-        if (TeachesOtherSubject(ws, r.teacher, r.subject)) ++score;
+        if (facts.otherGrade) ++score;
+        if (facts.otherSubject) ++score;
         score += r.level == kLevelHighest ? 2 : r.level == kLevelHigher ? 1 : 0;
         r.priority = score;
         top = std::max(top, score);
@@ -187,19 +193,26 @@ int ComputePriorities(WorkingSet& ws, std::span<const int> classes) {
 WorkLists BuildWorkLists(const WorkingSet& ws, std::span<const int> classes, ScheduleRange range,
                          int topScore) {
     WorkLists lists;
+    // Plan rows of each class in row order, gathered once.
+    std::vector<std::vector<int>> rowsOf(ws.classes.size() + 1);
+    for (std::size_t i = 0; i < ws.plan.size(); ++i) {
+        const int c = ws.plan[i].klass;
+        if (c >= 1 && static_cast<std::size_t>(c) < rowsOf.size())
+            rowsOf[static_cast<std::size_t>(c)].push_back(static_cast<int>(i) + 1);
+    }
     for (int c : classes) {
+        if (c < 1 || static_cast<std::size_t>(c) >= rowsOf.size()) continue;
         for (int score = topScore; score >= 0; --score) {
-            for (std::size_t i = 0; i < ws.plan.size(); ++i) {
-                const PlanRow& r = ws.plan[i];
-                if (r.klass != c || r.priority != score) continue;
-                const int row = static_cast<int>(i) + 1;
+            for (const int row : rowsOf[static_cast<std::size_t>(c)]) {
+                const PlanRow& r = ws.plan[static_cast<std::size_t>(row - 1)];
+                if (r.priority != score) continue;
                 if (RangeCovers(range, kSegEarly))
                     for (int n = r.planned[kSegEarly] - r.executed[kSegEarly]; n > 0; --n)
                         lists[kSegEarly].push_back({row, 1});
                 if (RangeCovers(range, kSegMain)) {
-                    const ConsecutiveLookup rule = FindConsecutiveRule(ws, r.klass, r.subject);
                     const int left = r.planned[kSegMain] - r.executed[kSegMain];
                     if (left > 0) {
+                        const ConsecutiveLookup rule = FindConsecutiveRule(ws, r.klass, r.subject);
                         const int blocks = std::min(left / rule.length, rule.timesPerWeek);
                         for (int n = 0; n < blocks; ++n) lists[kSegMain].push_back({row, rule.length});
                         for (int n = left - rule.length * blocks; n > 0; --n)
@@ -420,13 +433,13 @@ AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& op
         warn("选择班级教学计划为空，不能进行排课！");
         return result;
     }
-    const int top = ComputePriorities(ws, classes);
+    const RankingLookups lookups(ws);
+    const int top = ComputePriorities(ws, classes, lookups);
     const WorkLists lists = BuildWorkLists(ws, classes, options.range, top);
     for (int seg = kSegEarly; seg <= kSegEvening; ++seg)
         result.listSizes[static_cast<std::size_t>(seg)] =
             static_cast<int>(lists[static_cast<std::size_t>(seg)].size());
 
-    const RankingLookups lookups(ws);
     std::mt19937 rng(static_cast<std::mt19937::result_type>(result.seed ^ (result.seed >> 32)));
     SegmentSearch search(ws, lookups, options, rng, result, start);
 

@@ -25,6 +25,8 @@
 
 namespace kelvora {
 
+class RankingLookups;
+
 // The part of the day a run (or a clearing) covers.
 enum class ScheduleRange { All, Early, Main, Evening };
 
@@ -61,6 +63,8 @@ int PreparePlanRows(WorkingSet& ws, std::span<const int> classes, ScheduleRange 
 // Priority score of each plan row of the selected classes (stored in PlanRow::priority); returns
 // the top score. Expects PrepareTeachers to have run (it reads TeacherRow::autoCount).
 int ComputePriorities(WorkingSet& ws, std::span<const int> classes);
+// The same with the rule lookups of the run already built.
+int ComputePriorities(WorkingSet& ws, std::span<const int> classes, const RankingLookups& lookups);
 // The work lists in search order: classes in the given order, scores from `topScore` down to 0,
 // plan rows in row order; blocks of a consecutive rule before the row's single lessons.
 WorkLists BuildWorkLists(const WorkingSet& ws, std::span<const int> classes, ScheduleRange range,

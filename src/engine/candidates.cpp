@@ -1,6 +1,7 @@
 #include "engine/candidates.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "engine/checks.h"
 
@@ -317,10 +318,20 @@ Window FindPartnerWindow(const WorkingSet& ws, int klass, int subject, int teach
 
 Window FindProgressWindow(const WorkingSet& ws, int grade, int klass, int subject, int teacher, int k,
                           const PeriodRange& range) {
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < ws.plan.size(); ++i) {
+        const PlanRow& row = ws.plan[i];
+        if (row.grade == grade && row.klass != klass && row.subject == subject && row.teacher == teacher)
+            rows.push_back(static_cast<int>(i) + 1);
+    }
+    return FindProgressWindowOf(ws, rows, subject, teacher, k, range);
+}
+
+Window FindProgressWindowOf(const WorkingSet& ws, std::span<const int> parallelRows, int subject, int teacher,
+                            int k, const PeriodRange& range) {
     Window w = DefaultWindow(range);
-    for (const PlanRow& row : ws.plan) {
-        if (row.grade != grade || row.klass == klass || row.subject != subject || row.teacher != teacher)
-            continue;
+    for (const int planRow : parallelRows) {
+        const PlanRow& row = ws.plan[static_cast<std::size_t>(planRow - 1)];
         int count = 0;
         int prevDay = 0, prevPeriod = 0;
         WalkEntries(ws, row.klass, range, [&](int d, int p, const LessonEntry& e) {
@@ -392,27 +403,75 @@ Window FindPairWindow(const WorkingSet& ws, int klass, int weekValidity, int k, 
 
 RankingLookups::RankingLookups(const WorkingSet& ws) {
     const int classes = static_cast<int>(ws.classes.size());
+    const std::size_t teachers = ws.teachers.size();
     m_classStride = static_cast<std::size_t>(classes) + 1;
-    m_teaches.assign((ws.teachers.size() + 1) * m_classStride, 0);
-    for (const PlanRow& r : ws.plan)
-        if (r.teacher > 0 && r.klass > 0 && r.klass <= classes)
-            m_teaches[static_cast<std::size_t>(r.teacher) * m_classStride +
-                      static_cast<std::size_t>(r.klass)] = 1;
+    m_teaches.assign((teachers + 1) * m_classStride, 0);
+    // Per teacher: the first grade and subject seen, and whether another one exists.
+    std::vector<int> firstGrade(teachers + 1, 0), firstSubject(teachers + 1, 0);
+    std::vector<std::uint8_t> manyGrades(teachers + 1, 0), manySubjects(teachers + 1, 0);
+    for (const PlanRow& r : ws.plan) {
+        if (r.teacher <= 0 || static_cast<std::size_t>(r.teacher) > teachers) continue;
+        const auto t = static_cast<std::size_t>(r.teacher);
+        if (r.klass > 0 && r.klass <= classes)
+            m_teaches[t * m_classStride + static_cast<std::size_t>(r.klass)] = 1;
+        if (firstGrade[t] == 0)
+            firstGrade[t] = r.grade == 0 ? -1 : r.grade;
+        else if (firstGrade[t] != (r.grade == 0 ? -1 : r.grade))
+            manyGrades[t] = 1;
+        if (firstSubject[t] == 0)
+            firstSubject[t] = r.subject == 0 ? -1 : r.subject;
+        else if (firstSubject[t] != (r.subject == 0 ? -1 : r.subject))
+            manySubjects[t] = 1;
+    }
+    // Plan rows ordered by (class, subject, teacher) and by (grade, subject, teacher, class) find
+    // partners and parallel classes in one sweep each.
+    std::vector<int> order(ws.plan.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    auto row = [&](int i) -> const PlanRow& { return ws.plan[static_cast<std::size_t>(i)]; };
 
     m_rows.resize(ws.plan.size());
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return std::tuple(row(a).klass, row(a).subject, row(a).teacher, a) <
+               std::tuple(row(b).klass, row(b).subject, row(b).teacher, b);
+    });
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i;
+        while (j < order.size() && row(order[j]).klass == row(order[i]).klass &&
+               row(order[j]).subject == row(order[i]).subject)
+            ++j;
+        const bool twoTeachers = row(order[i]).teacher != row(order[j - 1]).teacher;
+        for (std::size_t m = i; m < j; ++m) m_rows[static_cast<std::size_t>(order[m])].partner = twoTeachers;
+        i = j;
+    }
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return std::tuple(row(a).grade, row(a).subject, row(a).teacher, a) <
+               std::tuple(row(b).grade, row(b).subject, row(b).teacher, b);
+    });
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i;
+        while (j < order.size() && row(order[j]).grade == row(order[i]).grade &&
+               row(order[j]).subject == row(order[i]).subject &&
+               row(order[j]).teacher == row(order[i]).teacher)
+            ++j;
+        if (row(order[i]).teacher != 0)
+            for (std::size_t m = i; m < j; ++m)
+                for (std::size_t o = i; o < j; ++o)
+                    if (row(order[o]).klass != row(order[m]).klass)
+                        m_rows[static_cast<std::size_t>(order[m])].parallelRows.push_back(order[o] + 1);
+        i = j;
+    }
+
     for (std::size_t i = 0; i < ws.plan.size(); ++i) {
         const PlanRow& r = ws.plan[i];
         RowFacts& f = m_rows[i];
         f.consecutive = FindConsecutiveRule(ws, r.klass, r.subject);
         f.venue = FindVenueRule(ws, r.klass, r.subject);
         f.group = FindCombinedGroup(ws, r.klass, r.subject, r.teacher);
-        f.partner = HasPartnerTeacher(ws, r.klass, r.subject, r.teacher);
-        f.otherGrade = TeachesOtherGrade(ws, r.teacher, r.grade);
-        f.otherSubject = TeachesOtherSubject(ws, r.teacher, r.subject);
-        f.parallel = r.teacher != 0 && std::any_of(ws.plan.begin(), ws.plan.end(), [&](const PlanRow& o) {
-                         return o.grade == r.grade && o.klass != r.klass && o.subject == r.subject &&
-                                o.teacher == r.teacher;
-                     });
+        if (r.teacher > 0 && static_cast<std::size_t>(r.teacher) <= teachers) {
+            const auto t = static_cast<std::size_t>(r.teacher);
+            f.otherGrade = manyGrades[t] || firstGrade[t] != (r.grade == 0 ? -1 : r.grade);
+            f.otherSubject = manySubjects[t] || firstSubject[t] != (r.subject == 0 ? -1 : r.subject);
+        }
     }
 }
 
@@ -437,13 +496,13 @@ void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const 
     const bool otherGrade = facts.otherGrade;
     const bool otherSubject = facts.otherSubject;
     const bool progress =
-        segment == kSegMain && length == 1 && teacher != 0 && !facts.consecutive.found && facts.parallel;
+        segment == kSegMain && length == 1 && teacher != 0 && !facts.consecutive.found && facts.Parallel();
 
     const Window groupWin = hasGroup ? FindGroupWindow(ws, facts.group.group, klass, k, range) : Window{};
     const Window partnerWin =
         facts.partner ? FindPartnerWindow(ws, klass, subject, teacher, k, range) : Window{};
     const Window progressWin =
-        progress ? FindProgressWindow(ws, grade, klass, subject, teacher, k, range) : Window{};
+        progress ? FindProgressWindowOf(ws, facts.parallelRows, subject, teacher, k, range) : Window{};
     const Window syncWin = sync ? FindSyncWindow(ws, klass, row.syncSubject, k, range) : Window{};
     const Window pairWin = pair ? FindPairWindow(ws, klass, row.weekValidity, k, range) : Window{};
 

@@ -147,7 +147,8 @@ Window FindPairWindow(const WorkingSet& ws, int klass, int weekValidity, int k, 
 // classes per teacher, exclusion partners). Build once per run; valid while the plan and rules stay.
 class RankingLookups {
 public:
-    RankingLookups(const WorkingSet& ws);
+    // O(plan rows x log + rule rows x plan rows).
+    explicit RankingLookups(const WorkingSet& ws);
 
     struct RowFacts {
         ConsecutiveLookup consecutive;
@@ -156,12 +157,16 @@ public:
         bool partner = false;
         bool otherGrade = false;
         bool otherSubject = false;
-        bool parallel = false;  // the teacher teaches the subject to another class of the grade
+        // Plan rows (1-based, row order) of the same grade, subject and teacher in other classes:
+        // the parallel classes the progress rule follows.
+        std::vector<int> parallelRows;
+        bool Parallel() const { return !parallelRows.empty(); }
     };
     const RowFacts& Row(int planRow) const { return m_rows[static_cast<std::size_t>(planRow - 1)]; }
     // Whether `teacher` has a plan row in class `klass`.
     bool Teaches(int teacher, int klass) const {
-        return teacher > 0 && m_teaches[static_cast<std::size_t>(teacher) * m_classStride + klass] != 0;
+        return teacher > 0 && m_teaches[static_cast<std::size_t>(teacher) * m_classStride +
+                                        static_cast<std::size_t>(klass)] != 0;
     }
 
 private:
@@ -169,6 +174,10 @@ private:
     std::vector<std::uint8_t> m_teaches;  // [teacher][class]
     std::size_t m_classStride = 0;
 };
+
+// FindProgressWindow over the given parallel plan rows (RankingLookups::RowFacts::parallelRows).
+Window FindProgressWindowOf(const WorkingSet& ws, std::span<const int> parallelRows, int subject, int teacher,
+                            int k, const PeriodRange& range);
 
 // Scratch space of BuildCandidates, reused between calls so that building a list allocates
 // nothing once the buffers have grown.
