@@ -463,7 +463,7 @@ TEST_F(Dialogs, MainWindowCommandsKeepTheTreeInStep) {
     EXPECT_EQ(messages.recorder.Texts(), QStringList{u"一定要删除该班级吗？"_s});
 }
 
-// ---- pictures for a look by eye (written only when KELVORA_SHOTS_DIR is set) ------------------
+// ---- pictures and exported workbooks for a look by eye (only when KELVORA_SHOTS_DIR is set) -----
 
 TEST_F(Dialogs, Screenshots) {
     const QString shots = qEnvironmentVariable("KELVORA_SHOTS_DIR");
@@ -478,6 +478,7 @@ TEST_F(Dialogs, Screenshots) {
         edit->show();
         edit->grab().save(shots + u"/edit_%1.png"_s.arg(static_cast<int>(kind)));
         BaseDataService service(Db(), ws);
+        EXPECT_EQ(service.Export(kind, shots + u"/"_s + TextsOf(kind).exportName + u".xlsx"_s), QString());
         TBaseImportForm import(kind, service, host);
         import.show();
         import.grab().save(shots + u"/import_%1.png"_s.arg(static_cast<int>(kind)));

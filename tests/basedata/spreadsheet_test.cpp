@@ -57,29 +57,31 @@ TEST(XlsxReader, ReadsTheFirstTabAndCountsRowsUpToTheFirstEmptyName) {
     EXPECT_EQ(reader.LastRow(), 6);
 }
 
-// ---- legacy .xls reading (made with LibreOffice) ----------------------------------------------
+// ---- the same sheet as legacy .xls and as an office-written .xlsx (both made with LibreOffice) -----
 
-class XlsCells : public ::testing::TestWithParam<CellCase> {};
+class VenueWorkbooks : public ::testing::TestWithParam<std::tuple<const char*, CellCase>> {};
 
-TEST_P(XlsCells, ReadAsTrimmedText) {
+TEST_P(VenueWorkbooks, ReadAsTrimmedText) {
+    const auto& [file, c] = GetParam();
     SpreadsheetReader reader;
-    ASSERT_EQ(reader.Open(Fixture(u"venues.xls"_s)), QString());
-    const CellCase& c = GetParam();
+    ASSERT_EQ(reader.Open(Fixture(QString::fromUtf8(file))), QString());
     EXPECT_EQ(reader.Cell(c.row, c.column).toStdString(), std::string(c.expected));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Venues, XlsCells,
-    ::testing::Values(CellCase{"header", 1, 2, "最多容纳班数"}, CellCase{"chinese_name", 2, 1, "实验室"},
-                      CellCase{"number_as_whole_text", 2, 2, "2"}, CellCase{"empty_keeper", 3, 3, ""},
-                      CellCase{"name_trimmed", 4, 1, "运动场"}, CellCase{"last_keeper", 4, 3, "赵六"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(XlsReader, CountsDataRowsOfTheFirstSheet) {
-    SpreadsheetReader reader;
-    ASSERT_EQ(reader.Open(Fixture(u"venues.xls"_s)), QString());
     EXPECT_EQ(reader.DataRowCount(), 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Venues, VenueWorkbooks,
+                         ::testing::Combine(::testing::Values("venues.xls", "venues_office.xlsx"),
+                                            ::testing::Values(CellCase{"header", 1, 2, "最多容纳班数"},
+                                                              CellCase{"chinese_name", 2, 1, "实验室"},
+                                                              CellCase{"number_as_whole_text", 2, 2, "2"},
+                                                              CellCase{"empty_keeper", 3, 3, ""},
+                                                              CellCase{"name_trimmed", 4, 1, "运动场"},
+                                                              CellCase{"last_keeper", 4, 3, "赵六"})),
+                         [](const auto& info) {
+                             std::string file = std::get<0>(info.param);
+                             file = file.substr(file.find('.') + 1);
+                             return file + "_" + std::get<1>(info.param).name;
+                         });
 
 // ---- number text ------------------------------------------------------------------------------
 
