@@ -56,26 +56,27 @@ void ApplyLayout(QTableWidget* grid, const GridLayout& layout) {
     grid->setShowGrid(layout.gridLines);
     grid->horizontalHeader()->setDefaultSectionSize(layout.defaultColWidth);
     grid->verticalHeader()->setDefaultSectionSize(layout.defaultRowHeight);
-    for (int c = 0; c < layout.cols; ++c) grid->setColumnWidth(c, layout.defaultColWidth);
-    for (int r = 0; r < layout.rows; ++r) grid->setRowHeight(r, layout.defaultRowHeight);
+    // Sections added after the counts were emptied take the default sizes.
     for (auto [col, width] : layout.colWidths)
         if (col < layout.cols) grid->setColumnWidth(col, width);
     for (auto [row, height] : layout.rowHeights)
         if (row < layout.rows) grid->setRowHeight(row, height);
 
+    // Fixed cells get grey, unselectable items; body cells get an item only when they receive text
+    // or a mark, which keeps large overviews (a few hundred rows) quick to lay out.
     const QBrush fixedBrush = grid->palette().brush(QPalette::Button);
-    for (int r = 0; r < layout.rows; ++r)
-        for (int c = 0; c < layout.cols; ++c) {
-            auto* item = new QTableWidgetItem;
-            item->setTextAlignment(Qt::AlignCenter);
-            if (r < layout.fixedRows || c < layout.fixedCols) {
-                item->setFlags(Qt::ItemIsEnabled);
-                item->setBackground(fixedBrush);
-            } else {
-                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            }
-            grid->setItem(r, c, item);
-        }
+    auto fixedItem = [&](int r, int c) {
+        auto* item = new QTableWidgetItem;
+        item->setTextAlignment(Qt::AlignCenter);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setBackground(fixedBrush);
+        grid->setItem(r, c, item);
+    };
+    for (int r = 0; r < layout.rows; ++r) {
+        const bool fixedRow = r < layout.fixedRows;
+        for (int c = 0; c < (fixedRow ? layout.cols : std::min(layout.fixedCols, layout.cols)); ++c)
+            fixedItem(r, c);
+    }
     for (const GridLabel& label : layout.labels) {
         if (label.row >= layout.rows || label.col >= layout.cols) continue;
         if (label.rowSpan > 1 || label.colSpan > 1)
@@ -93,9 +94,15 @@ void WriteBody(QTableWidget* grid, const GridLayout& layout, const std::vector<Q
     for (int r = layout.fixedRows; r < rows; ++r)
         for (int c = layout.fixedCols; c < cols; ++c) {
             const size_t i = static_cast<size_t>(r * layout.cols + c);
-            QTableWidgetItem* item = ItemAt(grid, r, c);
             const QString& text = i < texts.size() ? texts[i] : QString();
-            if (item->text() != text) item->setText(text);
+            QTableWidgetItem* item = grid->item(r, c);
+            if (!item && text.isEmpty()) continue;
+            if (!item) item = ItemAt(grid, r, c);
+            if (item->text() != text) {
+                item->setText(text);
+                // Narrow cells elide their lines; the tip shows the whole text.
+                item->setToolTip(text);
+            }
             if (item->background().style() != Qt::NoBrush) item->setBackground(QBrush());
         }
     grid->setUpdatesEnabled(updates);
@@ -105,7 +112,10 @@ void ClearGridRect(QTableWidget* grid, int firstCol, int lastCol, int firstRow, 
     for (int r = std::max(0, firstRow); r <= std::min(lastRow, grid->rowCount() - 1); ++r)
         for (int c = std::max(0, firstCol); c <= std::min(lastCol, grid->columnCount() - 1); ++c)
             if (QTableWidgetItem* item = grid->item(r, c)) {
-                if (!item->text().isEmpty()) item->setText(QString());
+                if (!item->text().isEmpty()) {
+                    item->setText(QString());
+                    item->setToolTip(QString());
+                }
                 if (item->background().style() != Qt::NoBrush) item->setBackground(QBrush());
             }
 }
@@ -129,7 +139,10 @@ QString CellTextAt(const QTableWidget* grid, int row, int col) {
 }
 
 void SetCellTextAt(QTableWidget* grid, int row, int col, const QString& text) {
-    if (QTableWidgetItem* item = ItemAt(grid, row, col)) item->setText(text);
+    if (QTableWidgetItem* item = ItemAt(grid, row, col)) {
+        item->setText(text);
+        item->setToolTip(text);
+    }
 }
 
 }  // namespace kelvora::workspace

@@ -103,7 +103,10 @@ void Workspace::PresentNode(const app::TreeNodeRef& node) {
 
 void Workspace::RefreshNode(const app::TreeNodeRef& node) {
     if (node.kind == app::TreeNodeRef::Root || !m_form.ProjectOpen()) return;
-    if (ViewKindOf(node.kind) != m_view.kind || node.row != m_view.nodeRow) {
+    // A refresh after an editor added or removed rows needs the new layout as well.
+    const ViewModel fresh = BuildViewModel(m_form.Ws(), node);
+    if (fresh.kind != m_view.kind || fresh.nodeRow != m_view.nodeRow || fresh.items != m_view.items ||
+        fresh.layout.rows != m_view.layout.rows || fresh.layout.cols != m_view.layout.cols) {
         PresentNode(node);
         return;
     }
@@ -134,9 +137,7 @@ int Workspace::SelectedCol() const { return Grid()->currentColumn(); }
 void Workspace::ShowSelection(int row, int col) {
     QTableWidget* grid = Grid();
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    if (grid->currentRow() != row || grid->currentColumn() != col) grid->setCurrentCell(row, col);
-    grid->clearSelection();
-    if (QTableWidgetItem* item = grid->item(row, col)) item->setSelected(true);
+    grid->setCurrentCell(row, col, QItemSelectionModel::ClearAndSelect);
     m_selectionShown = true;
 }
 

@@ -471,6 +471,83 @@ private slots:
         QCOMPARE(list->topLevelItem(0)->text(3), u"0/0"_s);
         QCOMPARE(list->topLevelItem(0)->text(5), u"√"_s);
     }
+    void mouseEventsDriveTheDrags() {
+        School s;
+        QVERIFY(s.ok);
+        app::ScopedRecordingMessenger messages;
+        s.Form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.Form()));
+        QVERIFY(s.SelectClass(kClass1));
+        QTableWidget* grid = s.Grid();
+        QWidget* viewport = grid->viewport();
+        auto centre = [&](int row, int col) {
+            return grid->visualRect(grid->model()->index(row, col)).center();
+        };
+        const int maths = s.Data().SubjectRowOfName("数学");
+
+        // Grid onto grid: an exchange.
+        QTest::mousePress(viewport, Qt::LeftButton, {}, centre(3, School::kMon));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(6, School::kMon));
+        QVERIFY2(messages.recorder.records.isEmpty(), qPrintable(messages.recorder.Texts().join(u'|')));
+        QCOMPARE(s.Data().grid.Cell(School::kMon, 6, 1).front().subject, maths);
+        QVERIFY(s.Data().grid.IsEmpty(School::kMon, 3, 1));
+        QCOMPARE(s.Text(6, School::kMon), u"数学"_s);
+
+        // Grid onto the manual-scheduling list: the cell where the drag started is deleted.
+        QWidget* list = s.Ws().ManualPanel()->ListView()->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, centre(2, School::kTue));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {},
+                            viewport->mapFromGlobal(list->mapToGlobal(list->rect().center())));
+        QVERIFY(s.Data().grid.IsEmpty(School::kTue, 2, 1));
+        QVERIFY(!s.Data().grid.IsEmpty(School::kMon, 6, 1));
+
+        // A subject of the list onto a grid cell: placed there.
+        QTreeWidget* tree = s.Ws().ManualPanel()->ListView();
+        QTreeWidgetItem* item = tree->findItems(u"数学"_s, Qt::MatchExactly, 1).value(0);
+        QVERIFY(item);
+        const QPoint itemCentre = tree->visualItemRect(item).center();
+        QTest::mousePress(list, Qt::LeftButton, {}, itemCentre);
+        QCOMPARE(s.Ws().ManualPanel()->SelectedName(), u"数学"_s);
+        QTest::mouseRelease(list, Qt::LeftButton, {},
+                            list->mapFromGlobal(viewport->mapToGlobal(centre(7, School::kMon))));
+        QVERIFY2(messages.recorder.records.isEmpty(), qPrintable(messages.recorder.Texts().join(u'|')));
+        QCOMPARE(s.Data().grid.Cell(School::kMon, 7, 1).size(), std::size_t{1});
+        QCOMPARE(s.Data().grid.Cell(School::kMon, 7, 1).front().subject, maths);
+        QCOMPARE(s.Ws().Undo().Size(), std::size_t{3});
+    }
+
+    void savedHandWorkComesBackAfterReloading() {
+        School s;
+        QVERIFY(s.ok);
+        app::ScopedRecordingMessenger messages;
+        QVERIFY(s.SelectClass(kClass1));
+        QVERIFY(s.Ws().ManualPanel()->SelectRow(u"语文"_s));
+        s.Ws().ListDropOnGrid(2, School::kThu);
+        s.Ws().AdvStringGridDragDrop(QPoint(School::kMon, 3), QPoint(School::kMon, 7));
+        s.Ws().ClickCell(2, School::kTue);
+        QVERIFY(s.Form().RunCommand(u"DeletePKItem"_s));
+        QVERIFY(messages.recorder.records.isEmpty());
+        QVERIFY(s.Form().SaveEnabled());
+        const KBGrid grid = s.Data().grid;
+        std::vector<SegmentCounts> executed, manual;
+        for (const PlanRow& r : s.Data().plan) {
+            executed.push_back(r.executed);
+            manual.push_back(r.manual);
+        }
+
+        QVERIFY(s.Form().SaveKBItemClick());
+        QVERIFY(s.Form().LoadProject(s.Data().kbid));
+        QVERIFY(s.Data().grid == grid);
+        for (size_t i = 0; i < s.Data().plan.size(); ++i) {
+            QCOMPARE(s.Data().plan[i].executed, executed[i]);
+            QCOMPARE(s.Data().plan[i].manual, manual[i]);
+        }
+        QVERIFY(!Enabled(s.Form(), "UndoPKItem"));
+        QCOMPARE(s.Ws().Undo().Size(), std::size_t{0});
+        QVERIFY(s.SelectClass(kClass1));
+        QCOMPARE(s.Text(2, School::kThu), u"语文"_s);
+        QCOMPARE(s.Text(7, School::kMon), u"数学"_s);
+    }
 };
 
 QTEST_MAIN(WorkspaceWindowTest)
