@@ -177,7 +177,6 @@ void TMainForm::BuildActions() {
         });
     }
     m_actions[u"HelpTopicItem"_s]->setShortcut(QKeySequence(Qt::Key_F1));
-    m_actions[u"HelpTopicItem"_s]->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void TMainForm::BuildMenus() {
@@ -368,13 +367,14 @@ void TMainForm::BuildStatusBar() {
         label->setObjectName(u"StatusPanel%1"_s.arg(i));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
+        // Panel 0 (hints) keeps its width; the account panels grow when their text needs more room
+        // than the narrow sizes the layout was drawn with.
         label->setMinimumWidth(widths[i]);
-        if (i < 3) label->setMaximumWidth(widths[i]);
+        if (i == 0) label->setMaximumWidth(widths[i]);
         bar->addWidget(label, i == 3 ? 1 : 0);
         m_statusPanels[i] = label;
     }
     m_statusPanels[3]->setText(u"提示：请双击课表查看可与其调课的位置，拖动鼠标可实现快速调课。"_s);
-    bar->setMinimumHeight(18);
 }
 
 // ---- State --------------------------------------------------------------------------------------

@@ -17,6 +17,8 @@ public:
         if (!m_dir.isValid()) qFatal("no temporary folder");
         const QString err = m_setup.Open(Path());
         if (!err.isEmpty()) qFatal("cannot create the test database: %s", qPrintable(err));
+        // Test rows need no durability; skipping the disk flush per insert keeps the tests quick.
+        Run(u"PRAGMA synchronous = OFF"_s);
     }
 
     QString Path() const { return m_dir.filePath(u"CourseTable.db"_s); }
@@ -62,6 +64,13 @@ public:
         return Insert(
             u"INSERT INTO ClassSet (KBID, ClassMC, GradeID, ClassBZR, ClassZKS) VALUES (?, ?, ?, '', 0)"_s,
             {kbid, name, gradeId});
+    }
+    int AddPlan(int kbid, int gradeId, int classId, int subjectId, int teacherId) {
+        return Insert(
+            u"INSERT INTO ClassPlan (KBID, GradeID, ClassID, SubjectID, TeacherID, SubjectJB, ZZXKS, SXWKS, "
+            "WZXKS, YXSD, TBSubjectID, ZZXZXJS, SXWZXJS, WZXZXJS, MZZXZXJS, MSXWZXJS, MWZXZXJS) "
+            "VALUES (?, ?, ?, ?, ?, 3, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0)"_s,
+            {kbid, gradeId, classId, subjectId, teacherId});
     }
     int AddAccount(const QString& name, const QString& digest, const QString& type) {
         return Insert(u"INSERT INTO ManageZH (ZHM, ZHMM, ZHLX) VALUES (?, ?, ?)"_s, {name, digest, type});

@@ -52,6 +52,8 @@ class MainFormTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void withoutProject();
     void withProject();
     void commandStates_data();
@@ -76,7 +78,21 @@ private slots:
     void panelsFollowStoredSwitches_data();
     void panelsFollowStoredSwitches();
     void statusBar();
+
+private:
+    // Windows shared by the tests that only read the window's state: [0] without, [1] with a project.
+    std::unique_ptr<Window> m_shared[2];
 };
+
+void MainFormTest::initTestCase() {
+    m_shared[0] = std::make_unique<Window>(false);
+    m_shared[1] = std::make_unique<Window>(true);
+}
+
+void MainFormTest::cleanupTestCase() {
+    m_shared[0].reset();
+    m_shared[1].reset();
+}
 
 void MainFormTest::withoutProject() {
     Window w(false);
@@ -137,7 +153,7 @@ void MainFormTest::commandStates() {
     QFETCH(bool, withoutProject);
     QFETCH(bool, withProject);
     for (bool open : {false, true}) {
-        Window w(open);
+        Window& w = *m_shared[open ? 1 : 0];
         const bool expected = open ? withProject : withoutProject;
         QAction* action = w.main->Action(name);
         QVERIFY2(action, qPrintable(name));
@@ -155,7 +171,7 @@ void MainFormTest::commandStates() {
 }
 
 void MainFormTest::menusToolBarAndHints() {
-    Window w(true);
+    Window& w = *m_shared[1];
     QStringList menus, hints;
     for (QAction* a : w.main->menuBar()->actions()) {
         menus << a->text();
@@ -190,7 +206,7 @@ void MainFormTest::menusToolBarAndHints() {
 }
 
 void MainFormTest::treeOrder() {
-    Window w(true);
+    Window& w = *m_shared[1];
     QTreeWidgetItem* classes = w.Branch(0);
     QCOMPARE(ChildTexts(classes), (QStringList{u"高一"_s, u"高二"_s, u"高三"_s}));
     // Classes under their grade in ClassSet order; a grade without classes is childless.
@@ -337,17 +353,26 @@ void MainFormTest::askToSave_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("goOn");
     QTest::addColumn<bool>("saved");
-    QTest::newRow("Yes saves and goes on") << int(QMessageBox::Yes) << true << true;
-    QTest::newRow("No goes on without saving") << int(QMessageBox::No) << true << false;
-    QTest::newRow("Cancel stops") << int(QMessageBox::Cancel) << false << false;
+    QTest::addColumn<bool>("saveFails");
+    QTest::newRow("Yes saves and goes on") << int(QMessageBox::Yes) << true << true << false;
+    QTest::newRow("No goes on without saving") << int(QMessageBox::No) << true << false << false;
+    QTest::newRow("Cancel stops") << int(QMessageBox::Cancel) << false << false << false;
+    QTest::newRow("Yes with a failing save is reported and stops")
+        << int(QMessageBox::Yes) << false << false << true;
 }
 
 void MainFormTest::askToSave() {
     QFETCH(int, answer);
     QFETCH(bool, goOn);
     QFETCH(bool, saved);
+    QFETCH(bool, saveFails);
 
     Window w(true);
+    if (saveFails)  // the plan counters cannot be written: the save transaction fails
+        w.data.Run(
+            u"CREATE TRIGGER refuse BEFORE UPDATE ON ClassPlan BEGIN SELECT RAISE(FAIL, 'disk full'); END"_s);
+    w.data.AddPlan(w.school.kbid, w.school.grade1, w.school.class1, w.school.subject, 0);
+    QVERIFY(w.main->LoadProject(w.school.kbid));
     WorkingSet& ws = w.main->Ws();
     LessonEntry lesson;
     lesson.subject = 1;
@@ -359,10 +384,14 @@ void MainFormTest::askToSave() {
 
     QCOMPARE(w.main->AskToSave(), goOn);
 
-    QCOMPARE(messages.recorder.records.size(), 1);
+    QCOMPARE(messages.recorder.records.size(), saveFails ? 2 : 1);
     QCOMPARE(messages.recorder.records[0].kind, Messenger::Kind::Question);
     QCOMPARE(messages.recorder.records[0].text, u"您是否保存对当前课表的更改？"_s);
     QCOMPARE(messages.recorder.records[0].caption, u"Kelvora智能排课系统"_s);
+    if (saveFails) {
+        QCOMPARE(messages.recorder.records[1].kind, Messenger::Kind::Error);
+        QVERIFY(messages.recorder.records[1].text.startsWith(u"保存课表失败"_s));
+    }
     QCOMPARE(w.main->SaveEnabled(), !saved);
     QCOMPARE(
         w.data.Count(u"SELECT COUNT(*) FROM ClassKB WHERE KBID = ? AND ZS = 3 AND JS = 2"_s, {w.school.kbid}),
