@@ -63,8 +63,10 @@ void BannerPanel::paintEvent(QPaintEvent*) {
     };
     int y = bannerH + 36;
     for (const QString& s : steps) {
-        p.drawText(QRect(margin, y, width() - 2 * margin, 28), Qt::AlignLeft | Qt::AlignVCenter, s);
-        y += 34;
+        const QRect box(margin, y, width() - 2 * margin, height());
+        const QRect used = p.boundingRect(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, s);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, s);
+        y += used.height() + 12;
     }
 }
 
