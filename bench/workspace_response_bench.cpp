@@ -3,8 +3,11 @@
 // repaint), refreshing the view, the swap marking of a double click and the subject marking of the
 // manual-scheduling list. Prints per operation the count, mean, median and maximum in ms.
 //
-//   bench_workspace_response [--size small|medium|large] [--shots DIR]
+//   bench_workspace_response [--size small|medium|large] [--shots DIR] [--db PATH] [--interactive]
 //
+// With --interactive, the window stays open on the loaded school (no timings) until it is closed.
+// With --db, the school (with its placed timetable) is written to a new database file at PATH
+// instead of a temporary one, for trying the workspace by hand.
 // With --shots, also saves screenshots of a class week, the all-classes overview and the marks of a
 // double click into DIR.
 
@@ -21,9 +24,11 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "engine/primitives.h"
 #include "projects/sample_school.h"
 #include "store/database.h"
 #include "store/sql.h"
+#include "store/working_set_store.h"
 #include "workspace/manual_pk_form.h"
 #include "workspace/workspace.h"
 
@@ -91,7 +96,18 @@ bool PlaceSolution(const QSqlDatabase& db, const projects::SampleSummary& school
             return false;
         }
     }
-    return tx.Commit().isEmpty();
+    if (!tx.Commit().isEmpty()) return false;
+    // The plan's executed counts as an automatic run would leave them.
+    WorkingSet ws;
+    if (!store::LoadWorkingSet(db, school.kbid, ws).isEmpty()) return false;
+    for (PlanRow& r : ws.plan) r.executed = {};
+    for (int c = 1; c <= ws.grid.Classes(); ++c)
+        for (int d = 2; d <= ws.format.LastDay(); ++d)
+            for (int p = 1; p <= ws.format.PeriodCount(); ++p)
+                for (const LessonEntry& e : ws.grid.Cell(d, p, c))
+                    AddToCounts(ws, FindPlanRow(ws, c, e.subject, e.teacher), ws.format.SegmentOf(p), 1,
+                                false);
+    return store::SaveWorkingSet(db, ws).isEmpty();
 }
 
 }  // namespace
@@ -102,16 +118,19 @@ int main(int argc, char* argv[]) {
     projects::SampleOptions options;
     options.size = projects::SampleSize::Large;
     QString shots;
+    QString dbPath;
+    const bool interactive = QCoreApplication::arguments().contains(u"--interactive"_s);
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--size"_s)
             options.size = projects::ParseSampleSize(args[i + 1]).value_or(options.size);
         if (args[i] == u"--shots"_s) shots = args[i + 1];
+        if (args[i] == u"--db"_s) dbPath = args[i + 1];
     }
 
     QTemporaryDir dir;
     store::Database db;
-    if (!db.Open(dir.filePath(u"CourseTable.db"_s)).isEmpty()) return 1;
+    if (!db.Open(dbPath.isEmpty() ? dir.filePath(u"CourseTable.db"_s) : dbPath).isEmpty()) return 1;
     QString error;
     const auto school = projects::CreateSampleSchool(db.Connection(), options, &error);
     if (!school || !PlaceSolution(db.Connection(), *school)) {
@@ -128,6 +147,10 @@ int main(int argc, char* argv[]) {
     form.show();
     Timings t;
     t.Time(u"load project"_s, [&] { form.LoadProject(school->kbid); });
+    if (interactive) {
+        form.Tree()->expandAll();
+        return app.exec();
+    }
     workspace::Workspace& ws = *workspace::Workspace::Of(form);
     QTableWidget* grid = form.Grid();
 

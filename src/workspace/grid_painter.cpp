@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QTableWidget>
 
+#include "app/image_list.h"
+
 namespace kelvora::workspace {
 
 namespace {
@@ -35,6 +37,8 @@ void SetupTimetableGrid(QTableWidget* grid) {
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The 12-pixel Song face of the timetable grids: two lines of a cell fit a 30-pixel row.
+    grid->setFont(app::CjkFont(app::SongFamilies(), 12));
     QPalette pal = grid->palette();
     pal.setColor(QPalette::Highlight, kSkyBlue);
     pal.setColor(QPalette::HighlightedText, Qt::black);

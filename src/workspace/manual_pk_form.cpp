@@ -5,6 +5,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/image_list.h"
+
 using namespace Qt::StringLiterals;
 
 namespace kelvora::workspace {
@@ -32,6 +34,12 @@ TManualPKForm::TManualPKForm(QWidget* parent) : QWidget(parent) {
         {u"序号"_s, u"项目名称"_s, u"早自习课时"_s, u"上下午课时"_s, u"晚自习课时"_s, u"标记"_s});
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_list->header()->setStretchLastSection(false);
+    QPalette pal = m_list->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, QColor(166, 202, 240));
+        pal.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    m_list->setPalette(pal);
     m_list->setStyleSheet(
         u"QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"_s);
     layout->addWidget(m_list, 1);
@@ -43,6 +51,7 @@ TManualPKForm::TManualPKForm(QWidget* parent) : QWidget(parent) {
 
 void TManualPKForm::WriteItem(QTreeWidgetItem* item, int position, const ProgressRow& row) {
     item->setText(0, QString::number(position));
+    item->setIcon(0, app::KbIcon(row.image));
     item->setText(1, row.name);
     item->setText(2, row.early);
     item->setText(3, row.main);

@@ -1,7 +1,9 @@
 #include "workspace/teacher_kb_form.h"
 
+#include <QFontMetrics>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "workspace/grid_painter.h"
 #include "workspace/view_fill.h"
@@ -27,6 +29,10 @@ TTeacherKBForm::TTeacherKBForm(QWidget* parent) : QWidget(parent) {
 
 void TTeacherKBForm::FormShow(const ProjectFormat& format) {
     m_layout = WeekGridLayout(format, true);
+    // Each lesson takes two lines here (class and subject): rows lower than two lines of the grid's
+    // font would show only the class.
+    const int twoLines = 2 * QFontMetrics(m_grid->font()).lineSpacing() + 4;
+    m_layout.defaultRowHeight = std::max(m_layout.defaultRowHeight, twoLines);
     ApplyLayout(m_grid, m_layout);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_highlight = {};
