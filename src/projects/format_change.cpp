@@ -2,7 +2,10 @@
 
 #include <QSqlQuery>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "store/projects_table.h"
@@ -37,8 +40,58 @@ struct StoredRow {
     int day = 0;
     int period = 0;
     // lessons only
-    int classId = 0, subjectId = 0, teacherId = 0, manual = 0;
+    int classId = 0, subjectId = 0, teacherId = 0, manual = 0, blockLength = 1, blockPos = 1;
 };
+
+// Part of the day of a period: 0 early, 1 morning, 2 afternoon, 3 evening.
+int PartOf(const ProjectFormat& f, int period) {
+    if (period <= f.early) return 0;
+    if (period <= f.early + f.morning) return 1;
+    if (period <= f.early + f.morning + f.afternoon) return 2;
+    return 3;
+}
+
+// Lessons of consecutive blocks that stop being one block under the new format: a block that
+// loses a period, or whose periods end up on both sides of lunch. Their kept lessons become
+// single lessons (LTJS 1, ZXKS 1), as a timetabler sees them. Blocks that were already incomplete
+// or lie outside the old format are left alone.
+std::set<int> BrokenBlockLessons(const std::vector<StoredRow>& lessons, const ProjectFormat& from,
+                                 const ProjectFormat& to) {
+    std::map<std::tuple<int, int, int, int, int>, std::vector<const StoredRow*>> at;
+    for (const StoredRow& r : lessons)
+        at[{r.classId, r.day, r.period, r.subjectId, r.teacherId}].push_back(&r);
+    std::set<int> broken;
+    for (const StoredRow& first : lessons) {
+        if (first.blockLength < 2 || first.blockPos != 1) continue;
+        std::vector<const StoredRow*> members{&first};
+        for (int k = 2; k <= first.blockLength; ++k) {
+            const StoredRow* member = nullptr;
+            for (const StoredRow* r :
+                 at[{first.classId, first.day, first.period + k - 1, first.subjectId, first.teacherId}])
+                if (r->blockLength == first.blockLength && r->blockPos == k) member = r;
+            if (!member) break;
+            members.push_back(member);
+        }
+        if (int(members.size()) != first.blockLength) continue;
+        bool outside = false, intact = true;
+        std::vector<Mapped> days, periods;
+        for (const StoredRow* m : members) {
+            days.push_back(MapDay(from, to, m->day));
+            periods.push_back(MapPeriod(from, to, m->period));
+            outside |= days.back().kind == Mapped::Outside || periods.back().kind == Mapped::Outside;
+            intact &= days.back().kind == Mapped::Kept && periods.back().kind == Mapped::Kept;
+        }
+        if (outside) continue;
+        for (size_t i = 1; intact && i < members.size(); ++i)
+            intact = days[i].value == days[0].value && periods[i].value == periods[0].value + int(i) &&
+                     PartOf(to, periods[i].value) == PartOf(to, periods[0].value);
+        if (intact) continue;
+        for (size_t i = 0; i < members.size(); ++i)
+            if (days[i].kind == Mapped::Kept && periods[i].kind == Mapped::Kept)
+                broken.insert(members[i]->key);
+    }
+    return broken;
+}
 
 // Which executed / manual counters a lesson of `period` (old format) belongs to.
 const char* ExecutedField(const ProjectFormat& f, int period) {
@@ -132,22 +185,26 @@ QString ApplyFormatChange(const QSqlDatabase& db, int kbid, const ProjectFormat&
                 r.subjectId = q.value(4).toInt();
                 r.teacherId = q.value(5).toInt();
                 r.manual = q.value(6).toInt();
+                r.blockLength = q.value(7).toInt();
+                r.blockPos = q.value(8).toInt();
             }
             rows.push_back(r);
         }
         return {};
     };
     std::vector<StoredRow> lessons, marks;
-    if (QString err =
-            readRows(u"SELECT ClassKBID, ZS, JS, ClassID, SubjectID, TeacherID, ManualKE FROM ClassKB "
-                     "WHERE KBID = ? ORDER BY ClassKBID"_s,
-                     true, lessons);
+    if (QString err = readRows(
+            u"SELECT ClassKBID, ZS, JS, ClassID, SubjectID, TeacherID, ManualKE, LTJS, ZXKS FROM ClassKB "
+            "WHERE KBID = ? ORDER BY ClassKBID"_s,
+            true, lessons);
         !err.isEmpty())
         return err;
     if (QString err =
             readRows(u"SELECT KBSXID, ZS, JS FROM KBSX WHERE KBID = ? ORDER BY KBSXID"_s, false, marks);
         !err.isEmpty())
         return err;
+
+    const std::set<int> singles = BrokenBlockLessons(lessons, from, format);
 
     store::Transaction tx(db);
     if (!tx.Started()) return tx.Error();
@@ -163,8 +220,13 @@ QString ApplyFormatChange(const QSqlDatabase& db, int kbid, const ProjectFormat&
             ++dropped;
             return store::Exec(db, u"DELETE FROM %1 WHERE %2 = ?"_s.arg(table, key), {r.key});
         }
-        if (day.value == r.day && period.value == r.period) return {};
-        ++moved;
+        const bool single = table == "ClassKB"_L1 && singles.count(r.key) > 0;
+        if (day.value == r.day && period.value == r.period && !single) return {};
+        if (day.value != r.day || period.value != r.period) ++moved;
+        if (single)
+            return store::Exec(
+                db, u"UPDATE %1 SET ZS = ?, JS = ?, LTJS = 1, ZXKS = 1 WHERE %2 = ?"_s.arg(table, key),
+                {day.value, period.value, r.key});
         return store::Exec(db, u"UPDATE %1 SET ZS = ?, JS = ? WHERE %2 = ?"_s.arg(table, key),
                            {day.value, period.value, r.key});
     };

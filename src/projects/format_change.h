@@ -15,6 +15,8 @@
 //    period it was put on; marks of dropped periods and days are deleted.
 //  - A dropped lesson lowers its plan row's executed count of its segment (and its manual count
 //    when it was placed by hand), never below 0.
+//  - A consecutive block that loses a period, or whose periods end up on both sides of lunch, is
+//    no longer a block: its kept lessons become single lessons (LTJS 1, ZXKS 1).
 //  - Rows that lie outside the old format (not loaded, not counted) are left as they are.
 // Period times are stored as rows JS 1..P' exactly. The whole change is one transaction.
 

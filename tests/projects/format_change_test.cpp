@@ -200,6 +200,32 @@ TEST_F(FormatChangeStoreTest, FailureHalfWayChangesNothing) {
     EXPECT_EQ(store::FindProject(Db(), m_kbid)->format.early, 1);
 }
 
+TEST_F(FormatChangeStoreTest, BlocksThatNoLongerHoldTogetherBecomeSingleLessons) {
+    Build({"blocks", Fmt(1, 4, 4, 2), Fmt(1, 3, 4, 2), {}, {}});
+    auto block = [&](int period, int length, int pos) {
+        return Insert(
+            u"INSERT INTO ClassKB (KBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, "
+            "ManualKE, LTJS, ZXKS) VALUES (?, 0, ?, 2, ?, ?, ?, 0, 0, 0, ?, ?)"_s,
+            {m_kbid, m_class, period, m_subject, m_teacher, length, pos});
+    };
+    // Morning 3-4 (crosses lunch afterwards), afternoon 1-2 (stays whole), afternoon 3-4 (loses 4).
+    const int crossing[] = {block(4, 2, 1), block(5, 2, 2)};
+    const int whole[] = {block(6, 2, 1), block(7, 2, 2)};
+    const int shortened = block(8, 2, 1);
+    block(9, 2, 2);
+    ASSERT_EQ(ApplyFormatChange(Db(), m_kbid, Fmt(1, 3, 4, 2), {}), QString());
+    auto shape = [&](int key) {
+        return std::pair(Count(u"SELECT LTJS FROM ClassKB WHERE ClassKBID = ?"_s, {key}),
+                         Count(u"SELECT ZXKS FROM ClassKB WHERE ClassKBID = ?"_s, {key}));
+    };
+    EXPECT_EQ(shape(crossing[0]), std::pair(1, 1));
+    EXPECT_EQ(shape(crossing[1]), std::pair(1, 1));
+    EXPECT_EQ(shape(whole[0]), std::pair(2, 1));
+    EXPECT_EQ(shape(whole[1]), std::pair(2, 2));
+    EXPECT_EQ(shape(shortened), std::pair(1, 1));
+    EXPECT_EQ(Where("ClassKB", "ClassKBID", crossing[1]), (Spot{2, 5}));  // now the first afternoon period
+}
+
 struct ValidationCase {
     const char* name;
     FormatInput input;
