@@ -548,6 +548,24 @@ private slots:
         QCOMPARE(s.Text(2, School::kThu), u"语文"_s);
         QCOMPARE(s.Text(7, School::kMon), u"数学"_s);
     }
+    void refreshAfterAnEditorAddedATeacherShowsItsRow() {
+        School s;
+        QVERIFY(s.ok);
+        QVERIFY(s.SelectBranch(u"教师课表"_s));
+        QCOMPARE(s.Grid()->rowCount(), 2 + 3);
+        TeacherRow added;
+        added.id = 999;
+        added.name = "赵老师";
+        s.Data().teachers.push_back(added);
+        s.Form().AddTreeNode(1, u"赵老师"_s, u"教师课表"_s);
+        s.Form().RefreshCurrentView();
+        QCOMPARE(s.Grid()->rowCount(), 2 + 4);
+        const int row = s.Ws().View().RowOfItem(static_cast<int>(s.Data().teachers.size()));
+        QCOMPARE(s.Text(row, 0), u"赵老师"_s);
+        // The other rows still show their lessons.
+        const int wangRow = s.Ws().View().RowOfItem(s.Data().TeacherRowOfName("王老师"));
+        QCOMPARE(s.Text(wangRow, (School::kMon - 2) * School::P + 2), u"数学"_s);
+    }
 };
 
 QTEST_MAIN(WorkspaceWindowTest)
