@@ -19,28 +19,6 @@
 namespace kelvora::app {
 namespace {
 
-// The database file: "--db PATH" (or "--db=PATH"), else KELVORA_DB, else CourseTable.db here.
-// Sets `error` for a "--db" without a path or an unknown option.
-QString DatabasePathFrom(const QStringList& args, QString* error) {
-    QString path;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == u"--db"_s) {
-            if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
-                *error = u"--db 需要数据库文件路径 (--db PATH)"_s;
-                return {};
-            }
-            path = args[++i];
-        } else if (a.startsWith(u"--db="_s)) {
-            path = a.mid(5);
-        } else if (a.startsWith(u"-"_s) && a != u"-platform"_s) {
-            *error = u"未知选项：%1\n用法：kelvora [--db PATH]"_s.arg(a);
-            return {};
-        }
-    }
-    return path.isEmpty() ? store::Database::DefaultPath() : path;
-}
-
 void InstallChineseTexts(QApplication& app) {
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     auto* translator = new QTranslator(&app);
@@ -54,6 +32,37 @@ void InstallChineseTexts(QApplication& app) {
 
 }  // namespace
 
+QString StartUsage() {
+    return u"用法：kelvora [--db PATH]\n  --db PATH   数据库文件（默认：环境变量 KELVORA_DB 或当前目录下的 CourseTable.db）"_s;
+}
+
+StartOptions ParseStartOptions(const QStringList& args) {
+    StartOptions options;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == u"--db"_s) {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty() || args[i + 1].startsWith(u"--"_s)) {
+                options.error = u"--db 需要数据库文件路径\n"_s + StartUsage();
+                return options;
+            }
+            options.dbPath = args[++i];
+        } else if (a.startsWith(u"--db="_s)) {
+            options.dbPath = a.mid(5);
+            if (options.dbPath.isEmpty()) {
+                options.error = u"--db 需要数据库文件路径\n"_s + StartUsage();
+                return options;
+            }
+        } else if (a == u"--help"_s || a == u"-h"_s) {
+            options.help = true;
+        } else if (a.startsWith(u"--"_s)) {
+            options.error = u"未知选项：%1\n"_s.arg(a) + StartUsage();
+            return options;
+        }
+    }
+    if (options.dbPath.isEmpty()) options.dbPath = store::Database::DefaultPath();
+    return options;
+}
+
 int RunApplication(int argc, char* argv[]) {
     // Chinese glyph shapes from fonts that cover several CJK languages.
     if (!qEnvironmentVariableIsSet("FC_LANG")) qputenv("FC_LANG", "zh-cn");
@@ -65,18 +74,21 @@ int RunApplication(int argc, char* argv[]) {
     QApplication::setWindowIcon(KbIcon(0));
     InstallChineseTexts(app);
 
-    QString error;
-    const QString dbPath = DatabasePathFrom(QApplication::arguments(), &error);
-    if (!error.isEmpty()) {
-        QTextStream(stderr) << error << Qt::endl;
+    const StartOptions options = ParseStartOptions(QApplication::arguments());
+    if (!options.error.isEmpty()) {
+        QTextStream(stderr) << options.error << Qt::endl;
         return 2;
+    }
+    if (options.help) {
+        QTextStream(stdout) << StartUsage() << Qt::endl;
+        return 0;
     }
 
     store::Database db;
     TMainForm mainForm(db);
     InstallFeatureCommands(mainForm);
 
-    TLoginForm login(mainForm, dbPath);
+    TLoginForm login(mainForm, options.dbPath);
     if (login.exec() != QDialog::Accepted) return 0;
     return QApplication::exec();
 }
