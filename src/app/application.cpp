@@ -64,6 +64,20 @@ StartOptions ParseStartOptions(const QStringList& args) {
 }
 
 int RunApplication(int argc, char* argv[]) {
+    // The command line is read before the GUI starts, so that usage errors and --help work
+    // without a display.
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const StartOptions options = ParseStartOptions(args);
+    if (!options.error.isEmpty()) {
+        QTextStream(stderr) << options.error << Qt::endl;
+        return 2;
+    }
+    if (options.help) {
+        QTextStream(stdout) << StartUsage() << Qt::endl;
+        return 0;
+    }
+
     // Chinese glyph shapes from fonts that cover several CJK languages.
     if (!qEnvironmentVariableIsSet("FC_LANG")) qputenv("FC_LANG", "zh-cn");
     QApplication app(argc, argv);
@@ -73,16 +87,6 @@ int RunApplication(int argc, char* argv[]) {
     QApplication::setApplicationVersion(u"5.6"_s);
     QApplication::setWindowIcon(KbIcon(0));
     InstallChineseTexts(app);
-
-    const StartOptions options = ParseStartOptions(QApplication::arguments());
-    if (!options.error.isEmpty()) {
-        QTextStream(stderr) << options.error << Qt::endl;
-        return 2;
-    }
-    if (options.help) {
-        QTextStream(stdout) << StartUsage() << Qt::endl;
-        return 0;
-    }
 
     store::Database db;
     TMainForm mainForm(db);

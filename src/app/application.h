@@ -14,8 +14,8 @@ struct StartOptions {
     bool help = false;  // "--help" / "-h": print the usage and stop
     QString error;      // a usage error to print (exit code 2); empty when the line is good
 };
-// `args` as QCoreApplication::arguments() gives them (program name first; Qt's own options such as
-// "-platform" are already taken out by QApplication).
+// `args` is the whole command line, program name first. Single-dash arguments belong to Qt
+// ("-platform offscreen", "-style fusion") and are left alone.
 StartOptions ParseStartOptions(const QStringList& args);
 QString StartUsage();
 
