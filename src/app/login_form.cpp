@@ -131,6 +131,7 @@ void TLoginForm::OkBtnClick() {
         return;
     }
     m_main.showMaximized();
+    m_main.activateWindow();
     accept();
 }
 

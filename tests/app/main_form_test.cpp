@@ -6,12 +6,14 @@
 #include <QMenuBar>
 #include <QStatusTipEvent>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
 
+#include "app/help.h"
 #include "app/main_form.h"
 #include "app/messenger.h"
 #include "fixture.h"
@@ -78,6 +80,8 @@ private slots:
     void panelsFollowStoredSwitches_data();
     void panelsFollowStoredSwitches();
     void statusBar();
+    void shellCommands_data();
+    void shellCommands();
 
 private:
     // Windows shared by the tests that only read the window's state: [0] without, [1] with a project.
@@ -597,6 +601,45 @@ void MainFormTest::statusBar() {
     QCOMPARE(panel(0), u"按'D'键或'Del'键可删除课程"_s);
     w.main->Action(u"ClassPlanItem"_s)->showStatusText(w.main->menuBar());
     QCOMPARE(panel(0), u"教学计划"_s);
+}
+
+void MainFormTest::shellCommands_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("dialogTitle");  // empty: no dialog expected
+    QTest::newRow("about box") << u"AbortItem"_s << u"关于系统"_s;
+    QTest::newRow("password change") << u"PasswordItem"_s << u"密码修改"_s;
+    QTest::newRow("help opens the guide, no dialog") << u"HelpTopicItem"_s << QString();
+}
+
+void MainFormTest::shellCommands() {
+    QFETCH(QString, command);
+    QFETCH(QString, dialogTitle);
+
+    Window w(false);
+    w.main->show();
+    QStringList titles;
+    // Close whatever modal dialog the command opens, noting its caption.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            titles << modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start(20);
+    QList<QUrl> opened;
+    SetUrlOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    ScopedRecordingMessenger messages;
+
+    QVERIFY(w.main->RunCommand(command));
+    SetUrlOpener({});
+
+    QCOMPARE(titles, dialogTitle.isEmpty() ? QStringList() : QStringList{dialogTitle});
+    QCOMPARE(opened.size(), command == u"HelpTopicItem"_s ? 1 : 0);
+    QVERIFY(messages.recorder.records.isEmpty());
 }
 
 QTEST_MAIN(MainFormTest)
