@@ -5,7 +5,8 @@
 //
 //   bench_workspace_response [--size small|medium|large] [--shots DIR] [--db PATH] [--interactive]
 //
-// With --interactive, the window stays open on the loaded school (no timings) until it is closed.
+// With --interactive, the window stays open on the loaded school (no timings) until it is closed;
+// with --interactive and an existing --db file, the window shows that database's open project.
 // With --db, the school (with its placed timetable) is written to a new database file at PATH
 // instead of a temporary one, for trying the workspace by hand.
 // With --shots, also saves screenshots of a class week, the all-classes overview and the marks of a
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -130,7 +132,19 @@ int main(int argc, char* argv[]) {
 
     QTemporaryDir dir;
     store::Database db;
+    const bool reopen = interactive && !dbPath.isEmpty() && QFileInfo::exists(dbPath);
     if (!db.Open(dbPath.isEmpty() ? dir.filePath(u"CourseTable.db"_s) : dbPath).isEmpty()) return 1;
+    if (reopen) {
+        // An existing database: show its open project as it was saved.
+        app::TMainForm form(db);
+        workspace::InstallWorkspace(form);
+        form.resize(1600, 1000);
+        form.show();
+        form.LoadProject(
+            store::QueryInt(db.Connection(), u"SELECT KBID FROM KBSet WHERE OpenFlag = 1"_s).value_or(0));
+        form.Tree()->expandAll();
+        return app.exec();
+    }
     QString error;
     const auto school = projects::CreateSampleSchool(db.Connection(), options, &error);
     if (!school || !PlaceSolution(db.Connection(), *school)) {
