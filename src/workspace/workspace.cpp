@@ -13,6 +13,7 @@
 #include "engine/primitives.h"
 #include "store/database.h"
 #include "store/settings.h"
+#include "workspace/frozen_headers.h"
 #include "workspace/grid_painter.h"
 #include "workspace/manual_pk_form.h"
 #include "workspace/progress_rows.h"
@@ -53,6 +54,7 @@ Workspace::Workspace(app::TMainForm& form) : QObject(&form), m_form(form) {
 
     QTableWidget* grid = Grid();
     SetupTimetableGrid(grid);
+    m_frozen = new FrozenHeaders(grid);
     grid->setStatusTip(u"按'D'键或'Del'键可删除课程"_s);
     grid->setMouseTracking(false);
     grid->installEventFilter(this);
@@ -96,6 +98,7 @@ void Workspace::PresentNode(const app::TreeNodeRef& node) {
     m_view = BuildViewModel(ws, node);
     QTableWidget* grid = Grid();
     ApplyLayout(grid, m_view.layout);
+    m_frozen->Apply(m_view.layout);
     m_form.SetFixedCells(m_view.layout.fixedRows, m_view.layout.fixedCols);
     WriteBody(grid, m_view.layout, FillViewTexts(ws, m_view, CellOptionsOf(m_form.Display())));
     m_manualPanel->ShowRows(BuildProgressRows(ws, node));

@@ -24,6 +24,7 @@ namespace kelvora::workspace {
 
 class TTeacherKBForm;
 class TManualPKForm;
+class FrozenHeaders;
 
 class Workspace : public QObject {
     Q_OBJECT
@@ -111,6 +112,7 @@ private:
     bool m_dragCursor = false;
     TTeacherKBForm* m_teacherPanel = nullptr;
     TManualPKForm* m_manualPanel = nullptr;
+    FrozenHeaders* m_frozen = nullptr;
 };
 
 // Creates the workspace for the window and registers its commands and view hooks.
