@@ -167,6 +167,7 @@ QString CellText(const QString& type, const QString& value, const QString& inlin
                  const QStringList& shared, bool& ok) {
     ok = true;
     if (type == "s"_L1) {
+        if (value.trimmed().isEmpty()) return {};  // a styled cell without a value
         bool isIndex = false;
         const int index = value.trimmed().toInt(&isIndex);
         if (!isIndex || index < 0 || index >= shared.size()) {

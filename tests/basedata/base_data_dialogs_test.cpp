@@ -28,12 +28,14 @@ using namespace kelvora::basedata;
 
 namespace {
 
+// One application for the whole run, never destroyed: tearing Qt down after main() has returned
+// would outlive the objects it relies on.
 QApplication& App() {
     static int argc = 1;
     static char name[] = "basedata_dialog_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class RecordingHost : public BaseDataHost {

@@ -564,9 +564,7 @@ TEST_F(SchoolFixture, RejectedRowsAreListedAndTheRestImported) {
 
 TEST_F(SchoolFixture, LegacyXlsSheetImportsVenues) {
     SpreadsheetReader sheet;
-    ASSERT_EQ(sheet.Open(QDir(qEnvironmentVariable("KELVORA_SOURCE_DIR"))
-                             .filePath(u"tests/basedata/fixtures/venues.xls"_s)),
-              QString());
+    ASSERT_EQ(sheet.Open(QDir(QStringLiteral(KELVORA_FIXTURES)).filePath(u"venues.xls"_s)), QString());
     const int empty = AddProject(u"新课表"_s);
     WorkingSet target;
     ASSERT_EQ(store::LoadWorkingSet(Db(), empty, target), QString());

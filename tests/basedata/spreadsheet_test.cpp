@@ -13,9 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString Fixture(const QString& name) {
-    return QDir(qEnvironmentVariable("KELVORA_SOURCE_DIR")).filePath(u"tests/basedata/fixtures/"_s + name);
-}
+QString Fixture(const QString& name) { return QDir(QStringLiteral(KELVORA_FIXTURES)).filePath(name); }
 
 struct CellCase {
     const char* name;
@@ -46,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"boolean_true", 3, 2, "TRUE"}, CellCase{"formula_string_result", 3, 3, "ab"},
         CellCase{"boolean_false", 3, 4, "FALSE"}, CellCase{"cell_without_reference_first", 4, 1, "Wang Wu"},
         CellCase{"cell_without_reference_follows", 4, 2, "-7"}, CellCase{"exponent_number", 4, 5, "0.001"},
-        CellCase{"empty_cell", 5, 1, ""}, CellCase{"outside_used_range", 40, 40, ""}),
+        CellCase{"empty_cell", 5, 1, ""}, CellCase{"outside_used_range", 40, 40, ""},
+        CellCase{"styled_shared_string_cell_without_value", 2, 6, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XlsxReader, ReadsTheFirstTabAndCountsRowsUpToTheFirstEmptyName) {
