@@ -280,9 +280,7 @@ void TMainForm::BuildCentralArea() {
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { TreeViewMainChange(current); });
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (m_tree->contextMenuPolicy() == Qt::CustomContextMenu &&
-            SelectedNode().kind != TreeNodeRef::Root && m_tree->property("popupActive").toBool())
-            m_popupL->popup(m_tree->viewport()->mapToGlobal(pos));
+        if (QMenu* menu = TreePopupMenu()) menu->popup(m_tree->viewport()->mapToGlobal(pos));
     });
     splitter1->addWidget(m_tree);
 
@@ -694,8 +692,10 @@ bool TMainForm::BannerShown() const { return m_centre->currentWidget() == m_allP
 
 void TMainForm::ShowBanner(bool banner) {
     m_centre->setCurrentWidget(banner ? m_allPanel : m_mainPanel);
-    m_tree->setProperty("popupActive", !banner);
+    m_treePopupOn = !banner;
 }
+
+QMenu* TMainForm::TreePopupMenu() const { return m_treePopupOn ? m_popupL : nullptr; }
 
 void TMainForm::TreeViewMainChange(QTreeWidgetItem* node) {
     m_drag.gridDragging = false;

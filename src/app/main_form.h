@@ -193,6 +193,8 @@ public:
     void RefreshCurrentView();
     // True while the root banner (AllPanel) is shown instead of the grid panel (MainPanel).
     bool BannerShown() const;
+    // The tree's pop-up menu (PopupMenuL) while a node other than the root is shown; else nullptr.
+    QMenu* TreePopupMenu() const;
 
     // ---- Cell marks -----------------------------------------------------------------------
     void ClearCellMarks();
@@ -251,6 +253,7 @@ private:
     QString m_startDir;
     int m_accountId = 0;
     bool m_cellsMarked = false;
+    bool m_treePopupOn = false;
     int m_fixedRows = 0;
     int m_fixedCols = 0;
 

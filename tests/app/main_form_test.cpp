@@ -248,11 +248,14 @@ void MainFormTest::selectingNodes() {
         QCOMPARE(shown[0].row, c.row);
         QCOMPARE(shown[0].text, c.text);
         QVERIFY(!w.main->BannerShown());
+        QVERIFY(w.main->TreePopupMenu());
+        QCOMPARE(w.main->TreePopupMenu()->objectName(), u"PopupMenuL"_s);
     }
     // Selecting the root always brings the banner back, with a project open too.
     shown.clear();
     w.main->Tree()->setCurrentItem(w.Root());
     QVERIFY(w.main->BannerShown());
+    QVERIFY(!w.main->TreePopupMenu());
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, TreeNodeRef::Root);
 }
