@@ -197,6 +197,9 @@ public:
     QMenu* TreePopupMenu() const;
 
     // ---- Cell marks -----------------------------------------------------------------------
+    // Marks are cell backgrounds painted by the manual operations (set CellsMarked when painting).
+    // ClearCellMarks removes the background of every cell below FixedRows() and right of
+    // FixedCols() (back to the window colour) and clears CellsMarked.
     void ClearCellMarks();
     bool CellsMarked() const { return m_cellsMarked; }
     void SetCellsMarked(bool marked) { m_cellsMarked = marked; }
