@@ -105,6 +105,12 @@ void FrozenHeaders::UpdateGeometry() {
     m_corner->raise();
 }
 
+bool FrozenHeaders::Covers(const QPoint& globalPos) const {
+    for (const QTableView* view : {m_top, m_left, m_corner})
+        if (view->isVisible() && view->rect().contains(view->mapFromGlobal(globalPos))) return true;
+    return false;
+}
+
 bool FrozenHeaders::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == m_grid || watched == m_grid->viewport()) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show ||

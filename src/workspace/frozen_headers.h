@@ -21,6 +21,8 @@ public:
 
     // Call after every layout of the grid.
     void Apply(const GridLayout& layout);
+    // True when a shown overlay lies at the global position (the body cell beneath is hidden).
+    bool Covers(const QPoint& globalPos) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

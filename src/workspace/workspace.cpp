@@ -557,7 +557,7 @@ bool Workspace::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             const QModelIndex index = grid->indexAt(grid->viewport()->mapFromGlobal(global));
-            if (!IsOver(grid->viewport(), global) || !index.isValid()) {
+            if (!IsOver(grid->viewport(), global) || !index.isValid() || m_frozen->Covers(global)) {
                 EndGridDrag();
                 return false;
             }
@@ -579,7 +579,7 @@ bool Workspace::eventFilter(QObject* watched, QEvent* event) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->buttons() == Qt::LeftButton && drag.listDragging) {
                 const QPoint global = mouse->globalPosition().toPoint();
-                if (IsOver(grid->viewport(), global)) {
+                if (IsOver(grid->viewport(), global) && !m_frozen->Covers(global)) {
                     SetDragCursor(true);
                     const QModelIndex index = grid->indexAt(grid->viewport()->mapFromGlobal(global));
                     if (index.isValid() && IsBodyCell(index.row(), index.column()) && ViewHasRows())
@@ -593,7 +593,9 @@ bool Workspace::eventFilter(QObject* watched, QEvent* event) {
                 SetDragCursor(false);
                 const QPoint global = mouse->globalPosition().toPoint();
                 if (IsOver(grid->viewport(), global)) {
-                    const QModelIndex index = grid->indexAt(grid->viewport()->mapFromGlobal(global));
+                    const QModelIndex index = m_frozen->Covers(global)
+                                                  ? QModelIndex()
+                                                  : grid->indexAt(grid->viewport()->mapFromGlobal(global));
                     ListDropOnGrid(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
                 }
             }
