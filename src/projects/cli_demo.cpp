@@ -2,6 +2,7 @@
 #include "app/cli.h"
 #include "projects/sample_school.h"
 #include "store/database.h"
+#include "store/projects_table.h"
 
 namespace kelvora::app {
 
@@ -36,7 +37,11 @@ int CliDemo(CliContext& ctx) {
     QString error;
     const auto summary = projects::CreateSampleSchool(ctx.db.Connection(), options, &error);
     if (!summary) {
-        ctx.err << "demo: " << error << Qt::endl;
+        ctx.err << "demo: " << error;
+        if (store::FindProjectByName(ctx.db.Connection(),
+                                     name.trimmed().isEmpty() ? projects::DefaultSampleName(options) : name))
+            ctx.err << " (choose another name with --name)";
+        ctx.err << Qt::endl;
         return kExitFailed;
     }
     ctx.out << "created project " << summary->kbid << ' ' << summary->name << ": " << summary->grades

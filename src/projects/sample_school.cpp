@@ -300,8 +300,11 @@ void Builder::MakeTeachers() {
 
 void Builder::MakeRules() {
     const int classes = int(m_classes.size());
-    // Venues sized so that the week has room for their lessons.
-    const int sportsCapacity = std::max(2, int(std::ceil(3.0 * classes / 34.0 * 1.5)));
+    // Venues sized so that the week has room for their lessons. The sports field is roomy: with a
+    // combined-class group, a nearly full field turns the automatic run's class-by-class search
+    // into a long backtrack (the group's second class finds the field full where the first class
+    // was put), which is not what a sample school should show.
+    const int sportsCapacity = std::max(4, int(std::ceil(3.0 * classes / 34.0 * 3.0)));
     const int labCapacity = int(m_grades.size());
     m_venues = {
         {u"操场"_s, sportsCapacity, u"体育组"_s},

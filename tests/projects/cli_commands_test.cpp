@@ -17,7 +17,7 @@ struct CliRun {
 
 CliRun RunCli(const QStringList& args) {
     QProcess p;
-    p.start(qEnvironmentVariable("KELVORA_BIN_DIR") + u"/kelvora-cli"_s, args);
+    p.start(QString::fromUtf8(KELVORA_CLI_PATH), args);
     CliRun r;
     if (!p.waitForFinished(120000)) return r;
     r.exitCode = p.exitCode();

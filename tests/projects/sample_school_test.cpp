@@ -9,6 +9,8 @@
 #include <set>
 
 #include "engine/audit.h"
+#include "engine/candidates.h"
+#include "engine/primitives.h"
 #include "projects/sample_school.h"
 #include "store/store_fixture.h"
 #include "store/working_set_store.h"
@@ -198,6 +200,58 @@ TEST_P(SampleSchoolTest, HiddenTimetableObeysEveryHardRule) {
 }
 
 using SampleSchoolTightTest = SampleSchoolTest;
+
+// The automatic run's own filter accepts every lesson of the hidden timetable where it stands,
+// with all other lessons in place: the project can be scheduled under the run's hard rules.
+// Lessons of combined-class groups are left out: with one class's lesson taken out, the group
+// window points at the other class's next lesson.
+TEST_P(SampleSchoolTest, EveryHiddenLessonIsACandidateOfTheAutomaticRun) {
+    const auto s = Create(Options());
+    WorkingSet ws;
+    ASSERT_EQ(store::LoadWorkingSet(Db(), s.kbid, ws), QString());
+    PlaceSolution(ws, s);
+    const ScheduleSettings settings;
+    std::mt19937 rng(GetParam().seed);
+    int judged = 0;
+    for (int c = 1; c <= int(ws.classes.size()); ++c)
+        for (int d = 2; d <= ws.format.LastDay(); ++d)
+            for (int p = 1; p <= ws.format.PeriodCount(); ++p) {
+                const KBCell cell = ws.grid.Cell(d, p, c);
+                for (const LessonEntry& e : cell) {
+                    if (e.blockPos != 1) continue;
+                    const bool grouped =
+                        std::any_of(ws.combined.begin(), ws.combined.end(), [&](const CombinedRow& g) {
+                            return g.klass == c && g.subject == e.subject && g.teacher == e.teacher;
+                        });
+                    if (grouped) continue;
+                    int row = 0;
+                    for (int r = 1; r <= int(ws.plan.size()) && row == 0; ++r)
+                        if (ws.plan[size_t(r - 1)].klass == c &&
+                            ws.plan[size_t(r - 1)].subject == e.subject &&
+                            ws.plan[size_t(r - 1)].teacher == e.teacher)
+                            row = r;
+                    ASSERT_NE(row, 0);
+                    const int seg = ws.format.SegmentOf(p);
+                    std::vector<KBCell> saved;
+                    for (int i = 0; i < e.blockLength; ++i) {
+                        saved.push_back(ws.grid.Cell(d, p + i, c));
+                        TakeOutLesson(ws, d, p + i, c, e.subject, e.teacher);
+                    }
+                    ws.plan[size_t(row - 1)].executed[size_t(seg)] -= e.blockLength;
+                    const auto candidates =
+                        BuildCandidates(ws, settings, WorkItem{row, e.blockLength}, seg, rng);
+                    EXPECT_TRUE(
+                        std::any_of(candidates.begin(), candidates.end(),
+                                    [&](const CandidateRow& k) { return k.Day() == d && k.Period() == p; }))
+                        << ws.Class(c).name << ' ' << ws.Subject(e.subject).name << " day " << d << " period "
+                        << p << " length " << e.blockLength;
+                    ws.plan[size_t(row - 1)].executed[size_t(seg)] += e.blockLength;
+                    for (int i = 0; i < e.blockLength; ++i) ws.grid.SetCell(d, p + i, c, saved[size_t(i)]);
+                    ++judged;
+                }
+            }
+    EXPECT_GT(judged, s.classes * 30);
+}
 
 TEST_P(SampleSchoolTightTest, FillsTheWeekAndCrossesTeachersFreeCells) {
     const auto s = Create(Options());
