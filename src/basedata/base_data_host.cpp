@@ -6,6 +6,7 @@
 #include "app/help.h"
 #include "app/main_form.h"
 #include "basedata/spreadsheet.h"
+#include "workspace/workspace.h"
 
 namespace kelvora::basedata {
 using namespace Qt::StringLiterals;
@@ -44,6 +45,12 @@ void MainFormHost::RenameTreeNode(int level, const QString& newText, const QStri
 
 void MainFormHost::RefreshView() {
     if (QTreeWidgetItem* node = m_form.Tree()->currentItem()) m_form.TreeViewMainChange(node);
+}
+
+void MainFormHost::ForgetUndoHistory() {
+    if (workspace::Workspace* w = workspace::Workspace::Of(m_form)) w->Undo().Clear();
+    m_form.SetUndoEnabled(false);
+    m_form.SetRedoEnabled(false);
 }
 
 void MainFormHost::ShowHelp(QWidget* parent) { app::OpenUserGuide(parent, m_form.StartDir()); }

@@ -35,6 +35,10 @@ public:
                                 const QString& parentText, const QString& grandparentText = {}) = 0;
     // Redraws the view of the selected tree node (TreeViewMainChange with the selected node).
     virtual void RefreshView() = 0;
+    // After a delete, which renumbers the rows after the deleted one: the undo history names rows
+    // by number, so it is dropped (and undo and restore disabled) rather than replayed on the
+    // wrong rows.
+    virtual void ForgetUndoHistory() = 0;
     virtual void ShowHelp(QWidget* parent) = 0;
 };
 
@@ -48,6 +52,7 @@ public:
     void RenameTreeNode(int level, const QString& newText, const QString& oldText, const QString& parentText,
                         const QString& grandparentText = {}) override;
     void RefreshView() override;
+    void ForgetUndoHistory() override;
     void ShowHelp(QWidget* parent) override;
 
 private:

@@ -319,6 +319,7 @@ void TBaseSetForm::DelBtnClick() {
         m_list->setFocus();
     }
     TreeAfterDelete(m_host, m_kind, r.before);
+    m_host.ForgetUndoHistory();
     m_host.RefreshView();
 }
 

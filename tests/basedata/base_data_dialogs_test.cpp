@@ -22,6 +22,7 @@
 #include "basedata/edit_forms.h"
 #include "basedata/set_forms.h"
 #include "basedata/spreadsheet.h"
+#include "workspace/workspace.h"
 
 using namespace kelvora;
 using namespace kelvora::basedata;
@@ -54,6 +55,7 @@ public:
             << u"rename %1 %2 to %3 under %4 %5"_s.arg(level).arg(oldText, newText, parent, grand).trimmed();
     }
     void RefreshView() override { calls << u"refresh"_s; }
+    void ForgetUndoHistory() override { calls << u"forget undo"_s; }
     void ShowHelp(QWidget*) override { calls << u"help"_s; }
 };
 
@@ -136,7 +138,7 @@ TEST_F(Dialogs, DeletingRowTwoOfFourRenumbersTheListAndDropsTheTreeNode) {
     EXPECT_EQ(messages.recorder.Texts(), QStringList{u"一定要删除该场地吗？"_s});
     EXPECT_EQ(Column(list.ListView(), 0), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
     EXPECT_EQ(Column(list.ListView(), 1), (QStringList{u"实验室"_s, u"运动场"_s, u"音乐室"_s}));
-    EXPECT_EQ(host.calls, (QStringList{u"delete 2 微机室 under 场地课表"_s, u"refresh"_s}));
+    EXPECT_EQ(host.calls, (QStringList{u"delete 2 微机室 under 场地课表"_s, u"forget undo"_s, u"refresh"_s}));
     ExpectMatchesDatabase();
 }
 
@@ -424,8 +426,15 @@ QStringList ChildTexts(const QTreeWidgetItem* node) {
 
 TEST_F(Dialogs, MainWindowCommandsKeepTheTreeInStep) {
     app::TMainForm main(m_db);
+    workspace::InstallWorkspace(main);
     ASSERT_TRUE(main.LoadProject(kbid));
     InstallBaseDataCommands(main);
+    // A hand-made change of class 4 waits in the undo history.
+    UndoRecord record;
+    record.kind = UndoKind::Placement;
+    record.lessons.push_back(UndoLesson{4, 1, 4, LessonEntry{4, 4, 0, 0, 1, 1, 1}});
+    workspace::Workspace::Of(main)->PushUndo(record);
+    ASSERT_TRUE(main.Action(u"UndoPKItem"_s)->isEnabled());
     // The list dialogs edit the main window's WorkingSet.
     auto grade = [&](const QString& name) { return main.FindTreeNode(2, name, u"班级课表"_s); };
 
@@ -447,6 +456,9 @@ TEST_F(Dialogs, MainWindowCommandsKeepTheTreeInStep) {
                   list->DelBtnClick();
                   EXPECT_EQ(ChildTexts(grade(u"高二"_s)), QStringList{});
                   EXPECT_EQ(main.Ws().grid.Classes(), 4);
+                  // Deleting renumbered the rows after it: the history, which names rows, is gone.
+                  EXPECT_EQ(workspace::Workspace::Of(main)->Undo().Size(), 0u);
+                  EXPECT_FALSE(main.Action(u"UndoPKItem"_s)->isEnabled());
               });
 
     WithModal([&] { ASSERT_TRUE(main.RunCommand(u"TeacherSetItem"_s)); },
