@@ -448,8 +448,17 @@ void Workspace::PushUndo(UndoRecord record) {
     m_form.SetRedoEnabled(false);
 }
 
+void Workspace::ClearUndoHistory() {
+    m_undo.Clear();
+    m_form.SetUndoEnabled(false);
+    m_form.SetRedoEnabled(false);
+}
+
 void Workspace::UndoPKItemClick() {
-    if (!m_undo.CanUndo()) return;
+    if (!m_undo.CanUndo()) {
+        m_form.SetUndoEnabled(false);  // the history was emptied elsewhere
+        return;
+    }
     m_undo.Undo(m_form.Ws());
     m_form.SetSaveEnabled(true);
     m_form.SetRedoEnabled(true);
@@ -458,7 +467,10 @@ void Workspace::UndoPKItemClick() {
 }
 
 void Workspace::RestorePKItemClick() {
-    if (!m_undo.CanRestore()) return;
+    if (!m_undo.CanRestore()) {
+        m_form.SetRedoEnabled(false);
+        return;
+    }
     m_undo.Restore(m_form.Ws());
     m_form.SetSaveEnabled(true);
     m_form.SetUndoEnabled(true);
@@ -467,9 +479,7 @@ void Workspace::RestorePKItemClick() {
 }
 
 void Workspace::OnProjectLoaded() {
-    m_undo.Clear();
-    m_form.SetUndoEnabled(false);
-    m_form.SetRedoEnabled(false);
+    ClearUndoHistory();
     m_teacherPanel->FormShow(m_form.Ws().format);
 }
 

@@ -84,6 +84,8 @@ public:
     UndoStack& Undo() { return m_undo; }
     // Push: enables save and undo, disables restore.
     void PushUndo(UndoRecord record);
+    // Empties the history and disables undo and restore (a load, or a change that renumbers rows).
+    void ClearUndoHistory();
 
     TTeacherKBForm* TeacherPanel() const { return m_teacherPanel; }
     TManualPKForm* ManualPanel() const { return m_manualPanel; }
