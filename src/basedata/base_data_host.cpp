@@ -48,7 +48,7 @@ void MainFormHost::RefreshView() {
 }
 
 void MainFormHost::ForgetUndoHistory() {
-    if (workspace::Workspace* w = workspace::Workspace::Of(m_form)) w->Undo().Clear();
+    if (workspace::Workspace* w = workspace::Workspace::Of(m_form)) w->ClearUndoHistory();
     m_form.SetUndoEnabled(false);
     m_form.SetRedoEnabled(false);
 }

@@ -29,20 +29,31 @@ QString Database::Open(const QString& path) {
     db.setDatabaseName(path);
     if (!db.open()) {
         const QString err = db.lastError().text();
+        db = QSqlDatabase();
         Close();
         return err.isEmpty() ? u"无法打开数据库 %1"_s.arg(path) : err;
     }
-    QSqlQuery pragma(db);
-    pragma.exec(u"PRAGMA foreign_keys = OFF"_s);
     // Reading an unrelated or damaged file fails here rather than later.
-    QSqlQuery probe(db);
-    if (!probe.exec(u"SELECT name FROM sqlite_master"_s)) {
-        const QString err = probe.lastError().text();
+    QString probeError;
+    {
+        QSqlQuery probe(db);
+        if (!probe.exec(u"SELECT name FROM sqlite_master"_s)) probeError = probe.lastError().text();
+    }
+    if (!probeError.isEmpty()) {
+        db = QSqlDatabase();
         Close();
-        return err;
+        return probeError;
+    }
+    // Write-ahead logging with normal syncing: a commit no longer waits for two disk flushes, which
+    // made row-by-row imports crawl; a crash still never leaves a half-written transaction.
+    {
+        QSqlQuery pragma(db);
+        pragma.exec(u"PRAGMA journal_mode = WAL"_s);
+        pragma.exec(u"PRAGMA synchronous = NORMAL"_s);
     }
     if (!HasSchema(db)) {
         if (QString err = CreateSchema(db); !err.isEmpty()) {
+            db = QSqlDatabase();
             Close();
             return err;
         }
