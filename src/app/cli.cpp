@@ -65,8 +65,8 @@ const std::vector<Command>& Commands() {
         {"init", "init                      create the database file if it is missing", CliInit},
         {"projects", "projects                  list KBID, name and format of every project", CliProjects},
         {"demo",
-         "demo --size small|medium|large [--seed N] [--name NAME] [--tight]\n"
-         "                            create a sample school project",
+         "demo --size small|medium|large [--seed N] [--name NAME] [--tight] [--scheduled]\n"
+         "                            create a sample school project (--scheduled: with its timetable)",
          CliDemo},
         {"copy", "copy --project NAME --to NEWNAME  copy a project with all its data", CliCopy},
         {"delete", "delete --project NAME     delete a project with all its data", CliDelete},

@@ -14,6 +14,7 @@ int CliDemo(CliContext& ctx) {
     const QString seedText = ctx.TakeOption(u"--seed"_s, u"1"_s, &missing);
     const QString name = ctx.TakeOption(u"--name"_s, {}, &missing);
     const bool tight = ctx.TakeFlag(u"--tight"_s);
+    const bool scheduled = ctx.TakeFlag(u"--scheduled"_s);
     if (missing) {
         ctx.err << "demo: an option is missing its value" << Qt::endl;
         return kExitUsage;
@@ -33,7 +34,7 @@ int CliDemo(CliContext& ctx) {
         ctx.err << "demo: --seed needs a whole number from 0 to 4294967295, not " << seedText << Qt::endl;
         return kExitUsage;
     }
-    projects::SampleOptions options{*size, seed, name.trimmed(), tight};
+    projects::SampleOptions options{*size, seed, name.trimmed(), tight, scheduled};
     QString error;
     const auto summary = projects::CreateSampleSchool(ctx.db.Connection(), options, &error);
     if (!summary) {

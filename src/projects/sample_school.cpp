@@ -625,7 +625,9 @@ struct PlanCount {
     int weekValidity = 0;
 };
 
-QString InsertAll(const QSqlDatabase& db, const Builder& b, const QString& name, SampleSummary& out) {
+QString InsertAll(const QSqlDatabase& db, const Builder& b, const QString& name, bool scheduled,
+                  SampleSummary& out) {
+    const int placed = scheduled ? 1 : 0;  // the plan counts its lessons as executed when they are stored
     QString err;
     auto insert = [&](const QString& sql, const QVariantList& values) -> int {
         if (!err.isEmpty()) return 0;
@@ -702,10 +704,10 @@ QString InsertAll(const QSqlDatabase& db, const Builder& b, const QString& name,
         insert(
             u"INSERT INTO ClassPlan (KBID, GradeID, ClassID, SubjectID, TeacherID, SubjectJB, ZZXKS, SXWKS, "
             "WZXKS, YXSD, TBSubjectID, ZZXZXJS, SXWZXJS, WZXZXJS, MZZXZXJS, MSXWZXJS, MWZXZXJS) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0)"_s,
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0)"_s,
             {kbid, gradeIds[size_t(b.m_classes[size_t(c)].grade)], classIds[size_t(c)], subjectIds[size_t(s)],
              teacherKey(t), kSubjects[s].level, pc.counts[0], pc.counts[1], pc.counts[2], pc.weekValidity,
-             sync});
+             sync, placed * pc.counts[0], placed * pc.counts[1], placed * pc.counts[2]});
         ++out.planRows;
     }
 
@@ -761,6 +763,21 @@ QString InsertAll(const QSqlDatabase& db, const Builder& b, const QString& name,
                 }
             }
     }
+    if (scheduled) {
+        // Placed lessons in cell order, as a save writes them.
+        std::vector<int> gradeOfClass;
+        for (const ClassSpec& k : b.m_classes) gradeOfClass.push_back(gradeIds[size_t(k.grade)]);
+        for (const SampleLesson& l : out.solution) {
+            const auto c = std::find(classIds.begin(), classIds.end(), l.classId) - classIds.begin();
+            insert(
+                u"INSERT INTO ClassKB (KBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, "
+                u"ManualKE, "
+                "LTJS, ZXKS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"_s,
+                {kbid, gradeOfClass[size_t(c)], l.classId, l.day, l.period, l.subjectId, l.teacherId,
+                 l.venueId, l.weekValidity, l.blockLength, l.blockPos});
+        }
+        if (!err.isEmpty()) return err;
+    }
     out.kbid = kbid;
     out.grades = int(b.m_grades.size());
     out.classes = int(b.m_classes.size());
@@ -802,7 +819,8 @@ std::optional<SampleSummary> CreateSampleSchool(const QSqlDatabase& db, const Sa
     if (!tx.Started()) return fail(tx.Error());
     SampleSummary summary;
     summary.name = name;
-    if (QString err = InsertAll(db, builder, name, summary); !err.isEmpty()) return fail(err);
+    if (QString err = InsertAll(db, builder, name, options.scheduled, summary); !err.isEmpty())
+        return fail(err);
     if (QString err = tx.Commit(); !err.isEmpty()) return fail(err);
     return summary;
 }

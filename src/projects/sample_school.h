@@ -44,6 +44,9 @@ struct SampleOptions {
     std::uint32_t seed = 1;
     QString name;  // project name; empty: DefaultSampleName
     bool tight = false;
+    // Also store the hidden timetable as placed lessons (automatic, ManualKE 0) with the plan's
+    // executed counts: a scheduled school, ready for the views, printing and the format change.
+    bool scheduled = false;
 };
 
 // "示例学校（小）", "示例学校（中）", "示例学校（大）"; the tight variant adds "紧凑".

@@ -325,6 +325,24 @@ INSTANTIATE_TEST_SUITE_P(Tight, SampleSchoolTightTest,
 
 using SampleSchoolNameTest = StoreFixture;
 
+TEST_F(SampleSchoolNameTest, ScheduledSchoolLoadsItsTimetableWithAgreeingCounters) {
+    QString error;
+    SampleOptions options{SampleSize::Medium, 9, u"已排"_s, false};
+    options.scheduled = true;
+    const auto s = projects::CreateSampleSchool(Db(), options, &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    WorkingSet ws;
+    ASSERT_EQ(store::LoadWorkingSet(Db(), s->kbid, ws), QString());
+    int lessons = 0;
+    for (int c = 1; c <= int(ws.classes.size()); ++c)
+        for (int d = 2; d <= ws.format.LastDay(); ++d)
+            for (int p = 1; p <= ws.format.PeriodCount(); ++p) lessons += int(ws.grid.Cell(d, p, c).size());
+    EXPECT_EQ(lessons, int(s->solution.size()));
+    for (const PlanRow& r : ws.plan) EXPECT_EQ(r.executed, r.planned);
+    // Counters, venues, blocks and every other hard rule as the audit sees them.
+    for (const Finding& f : AuditTimetable(ws)) ADD_FAILURE() << f.Describe();
+}
+
 TEST_F(SampleSchoolNameTest, NameTakenIgnoringLetterCaseIsRefusedAndChangesNothing) {
     QString error;
     ASSERT_TRUE(projects::CreateSampleSchool(Db(), {SampleSize::Small, 1, u"Demo School"_s, false}, &error));
