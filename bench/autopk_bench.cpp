@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/audit.h"
 #include "engine/auto_schedule.h"
 #include "engine/primitives.h"
 #include "projects/sample_school.h"
@@ -91,6 +92,10 @@ int RunCase(const Case& c, int repeat, std::uint32_t seed, double timeLimit) {
         : last.stop == AutoStop::TimeLimit ? "timed out"
                                            : "failed",
         usage.ru_maxrss / 1024);
+    // The result must break no rule (checked outside the timing).
+    if (const auto findings = AuditTimetable(lastWs); !findings.empty())
+        std::printf("|        |     | AUDIT: %zu broken rules, first: %s\n", findings.size(),
+                    findings.front().Describe().c_str());
     if (!last.success) {
         std::printf("|        |     | deepest per segment: early %d/%d, main %d/%d, evening %d/%d\n",
                     last.deepest[0], last.listSizes[0], last.deepest[1], last.listSizes[1], last.deepest[2],
