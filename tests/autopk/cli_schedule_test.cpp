@@ -135,6 +135,8 @@ struct UsageCase {
     const char* message;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
 class CliScheduleUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CliScheduleUsage, RefusedWithExitCode2) {

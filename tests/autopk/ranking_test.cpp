@@ -83,6 +83,8 @@ struct FitCase {
     int expected;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
 class BlockFit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(BlockFit, JudgesPartsOfTheDayAndNeighbours) {
@@ -212,6 +214,8 @@ struct DayScoreCase {
     int setting;
     int expected;
 };
+
+void PrintTo(const DayScoreCase& c, std::ostream* os) { *os << c.name; }
 
 class TeacherDay : public ::testing::TestWithParam<DayScoreCase> {};
 

@@ -20,6 +20,8 @@ struct MainListCase {
     int singles;     // expected (row, 1) items
 };
 
+void PrintTo(const MainListCase& c, std::ostream* os) { *os << c.name; }
+
 class MainWorkList : public ::testing::TestWithParam<MainListCase> {};
 
 TEST_P(MainWorkList, SplitsMissingLessonsIntoBlocksAndSingles) {
@@ -92,6 +94,8 @@ struct PriorityCase {
     int expected;  // score of the row under test
     void (*setup)(SchoolBuilder&, int klass, int subject, int teacher);
 };
+
+void PrintTo(const PriorityCase& c, std::ostream* os) { *os << c.name; }
 
 class PriorityScore : public ::testing::TestWithParam<PriorityCase> {};
 
