@@ -70,28 +70,30 @@ private:
     }
 
     QString LoadTeachers() {
-        return Each(u"SELECT TeacherID, TeacherXM, TeacherZKS, TeacherBZ FROM TeacherSet WHERE KBID = ? ORDER BY TeacherID"_s,
-                    [&](const QSqlQuery& q) {
-                        TeacherRow r;
-                        r.id = q.value(0).toInt();
-                        r.name = Std(q.value(1));
-                        r.totalLessons = q.value(2).toInt();
-                        r.note = Std(q.value(3));
-                        m_ws.teachers.push_back(std::move(r));
-                        m_keys.teacher.insert(m_ws.teachers.back().id, static_cast<int>(m_ws.teachers.size()));
-                    });
+        return Each(
+            u"SELECT TeacherID, TeacherXM, TeacherZKS, TeacherBZ FROM TeacherSet WHERE KBID = ? ORDER BY TeacherID"_s,
+            [&](const QSqlQuery& q) {
+                TeacherRow r;
+                r.id = q.value(0).toInt();
+                r.name = Std(q.value(1));
+                r.totalLessons = q.value(2).toInt();
+                r.note = Std(q.value(3));
+                m_ws.teachers.push_back(std::move(r));
+                m_keys.teacher.insert(m_ws.teachers.back().id, static_cast<int>(m_ws.teachers.size()));
+            });
     }
 
     QString LoadSubjects() {
-        return Each(u"SELECT SubjectID, SubjectMC, SubjectJB FROM SubjectSet WHERE KBID = ? ORDER BY SubjectID"_s,
-                    [&](const QSqlQuery& q) {
-                        SubjectRow r;
-                        r.id = q.value(0).toInt();
-                        r.name = Std(q.value(1));
-                        r.level = q.value(2).toInt();
-                        m_ws.subjects.push_back(std::move(r));
-                        m_keys.subject.insert(m_ws.subjects.back().id, static_cast<int>(m_ws.subjects.size()));
-                    });
+        return Each(
+            u"SELECT SubjectID, SubjectMC, SubjectJB FROM SubjectSet WHERE KBID = ? ORDER BY SubjectID"_s,
+            [&](const QSqlQuery& q) {
+                SubjectRow r;
+                r.id = q.value(0).toInt();
+                r.name = Std(q.value(1));
+                r.level = q.value(2).toInt();
+                m_ws.subjects.push_back(std::move(r));
+                m_keys.subject.insert(m_ws.subjects.back().id, static_cast<int>(m_ws.subjects.size()));
+            });
     }
 
     QString LoadVenues() {
@@ -136,7 +138,8 @@ private:
 
     QString LoadPlan() {
         return Each(
-            u"SELECT GradeID, ClassID, SubjectID, TeacherID, SubjectJB, ZZXKS, SXWKS, WZXKS, YXSD, TBSubjectID, "
+            u"SELECT GradeID, ClassID, SubjectID, TeacherID, SubjectJB, ZZXKS, SXWKS, WZXKS, YXSD, "
+            u"TBSubjectID, "
             "ZZXZXJS, SXWZXJS, WZXZXJS, MZZXZXJS, MSXWZXJS, MWZXZXJS FROM ClassPlan WHERE KBID = ? "
             "ORDER BY ClassPlanID"_s,
             [&](const QSqlQuery& q) {
@@ -159,7 +162,8 @@ private:
 
     QString LoadRestrictions() {
         return Each(
-            u"SELECT SXLX, SXID, ZS, JS, PKYN FROM KBSX WHERE KBID = ? AND ZS >= 2 AND ZS <= ? AND JS >= 1 AND JS <= ? "
+            u"SELECT SXLX, SXID, ZS, JS, PKYN FROM KBSX WHERE KBID = ? AND ZS >= 2 AND ZS <= ? AND JS >= 1 "
+            u"AND JS <= ? "
             "ORDER BY KBSXID"_s,
             [&](const QSqlQuery& q) {
                 const QString kind = q.value(0).toString();
@@ -190,12 +194,13 @@ private:
     }
 
     QString LoadRules() {
-        QString err = Each(u"SELECT ClassID, SubjectID, LTJS, LTCS, APSD FROM LTKE WHERE KBID = ? ORDER BY LTKEID"_s,
-                           [&](const QSqlQuery& q) {
-                               m_ws.consecutive.push_back({KeyMaps::Of(m_keys.klass, q.value(0).toInt()),
-                                                           KeyMaps::Of(m_keys.subject, q.value(1).toInt()),
-                                                           q.value(2).toInt(), q.value(3).toInt(), Std(q.value(4))});
-                           });
+        QString err =
+            Each(u"SELECT ClassID, SubjectID, LTJS, LTCS, APSD FROM LTKE WHERE KBID = ? ORDER BY LTKEID"_s,
+                 [&](const QSqlQuery& q) {
+                     m_ws.consecutive.push_back({KeyMaps::Of(m_keys.klass, q.value(0).toInt()),
+                                                 KeyMaps::Of(m_keys.subject, q.value(1).toInt()),
+                                                 q.value(2).toInt(), q.value(3).toInt(), Std(q.value(4))});
+                 });
         if (err.isEmpty())
             err = Each(u"SELECT ClassID, SubjectID, CDID, SYCDFS FROM CDKE WHERE KBID = ? ORDER BY CDKEID"_s,
                        [&](const QSqlQuery& q) {
@@ -205,12 +210,13 @@ private:
                                                       q.value(3).toInt()});
                        });
         if (err.isEmpty())
-            err = Each(u"SELECT GroupMC, ClassID, SubjectID, TeacherID FROM HBKE WHERE KBID = ? ORDER BY HBKEID"_s,
-                       [&](const QSqlQuery& q) {
-                           m_ws.combined.push_back({Std(q.value(0)), KeyMaps::Of(m_keys.klass, q.value(1).toInt()),
-                                                    KeyMaps::Of(m_keys.subject, q.value(2).toInt()),
-                                                    KeyMaps::Of(m_keys.teacher, q.value(3).toInt())});
-                       });
+            err = Each(
+                u"SELECT GroupMC, ClassID, SubjectID, TeacherID FROM HBKE WHERE KBID = ? ORDER BY HBKEID"_s,
+                [&](const QSqlQuery& q) {
+                    m_ws.combined.push_back({Std(q.value(0)), KeyMaps::Of(m_keys.klass, q.value(1).toInt()),
+                                             KeyMaps::Of(m_keys.subject, q.value(2).toInt()),
+                                             KeyMaps::Of(m_keys.teacher, q.value(3).toInt())});
+                });
         return err;
     }
 
@@ -250,7 +256,8 @@ private:
 
 }  // namespace
 
-QString LoadWorkingSet(const QSqlDatabase& db, int kbid, WorkingSet& ws, const std::function<void()>& progressStep) {
+QString LoadWorkingSet(const QSqlDatabase& db, int kbid, WorkingSet& ws,
+                       const std::function<void()>& progressStep) {
     ws.Clear();
     if (kbid == 0) return {};
     Loader loader(db, kbid, ws, progressStep);
@@ -263,15 +270,43 @@ QString SaveWorkingSet(const QSqlDatabase& db, const WorkingSet& ws) {
     if (!ws.IsOpen()) return {};
     Transaction tx(db);
     if (!tx.Started()) return tx.Error();
-    if (QString err = Exec(db, u"DELETE FROM ClassKB WHERE KBID = ?"_s, {ws.kbid}); !err.isEmpty()) return err;
+    if (QString err = Exec(db, u"DELETE FROM ClassKB WHERE KBID = ?"_s, {ws.kbid}); !err.isEmpty())
+        return err;
     const KBGrid& grid = ws.grid;
     if (!grid.IsNull()) {
-        QSqlQuery insert(db);
-        if (!insert.prepare(
-                u"INSERT INTO ClassKB (KBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, "
-                "LTJS, ZXKS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
-            return insert.lastError().text();
-        auto keyOf = [](const auto& rows, int row) { return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row - 1)].id : 0; };
+        // Rows go in as multi-row INSERTs of kRowsPerInsert rows; the row order (and so the key
+        // order the loader rebuilds cells from) is the walking order below.
+        constexpr int kFields = 12;
+        constexpr int kRowsPerInsert = 64;
+        const QString head =
+            u"INSERT INTO ClassKB (KBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, "
+            u"ManualKE, "
+            "LTJS, ZXKS) VALUES "_s;
+        const QString oneRow = u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+        auto statementFor = [&](int rows) {
+            QStringList tuples;
+            for (int i = 0; i < rows; ++i) tuples << oneRow;
+            return head + tuples.join(u", "_s);
+        };
+        QSqlQuery fullChunk(db);
+        if (!fullChunk.prepare(statementFor(kRowsPerInsert))) return fullChunk.lastError().text();
+        QVariantList pending;
+        pending.reserve(kFields * kRowsPerInsert);
+        auto flush = [&](bool final) -> QString {
+            const int rows = static_cast<int>(pending.size()) / kFields;
+            if (rows == 0 || (!final && rows < kRowsPerInsert)) return {};
+            QSqlQuery partial(db);
+            QSqlQuery& q = rows == kRowsPerInsert ? fullChunk : partial;
+            if (&q == &partial && !partial.prepare(statementFor(rows))) return partial.lastError().text();
+            for (int i = 0; i < pending.size(); ++i) q.bindValue(i, pending[i]);
+            if (!q.exec()) return q.lastError().text();
+            pending.clear();
+            return {};
+        };
+        auto keyOf = [](const auto& rows, int row) {
+            return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row - 1)].id
+                                                                    : 0;
+        };
         for (int c = 1; c <= grid.Classes(); ++c) {
             const ClassRow& klass = ws.Class(c);
             const int gradeKey = klass.grade >= 1 ? ws.Grade(klass.grade).Key() : 0;
@@ -279,24 +314,32 @@ QString SaveWorkingSet(const QSqlDatabase& db, const WorkingSet& ws) {
                 for (int p = 1; p <= grid.Periods(); ++p) {
                     for (const LessonEntry& e : grid.Cell(d, p, c)) {
                         if (e.subject <= 0) continue;
-                        const QVariantList values = {ws.kbid, gradeKey, klass.id, d, p, keyOf(ws.subjects, e.subject),
-                                                     keyOf(ws.teachers, e.teacher), keyOf(ws.venues, e.venue),
-                                                     e.weekValidity, e.manual, e.blockLength, e.blockPos};
-                        for (int i = 0; i < values.size(); ++i) insert.bindValue(i, values[i]);
-                        if (!insert.exec()) return insert.lastError().text();
+                        pending << ws.kbid << gradeKey << klass.id << d << p << keyOf(ws.subjects, e.subject)
+                                << keyOf(ws.teachers, e.teacher) << keyOf(ws.venues, e.venue)
+                                << e.weekValidity << e.manual << e.blockLength << e.blockPos;
+                        if (QString err = flush(false); !err.isEmpty()) return err;
                     }
                 }
             }
         }
+        if (QString err = flush(true); !err.isEmpty()) return err;
     }
     QSqlQuery update(db);
-    if (!update.prepare(u"UPDATE ClassPlan SET ZZXZXJS = ?, SXWZXJS = ?, WZXZXJS = ?, MZZXZXJS = ?, MSXWZXJS = ?, "
-                        "MWZXZXJS = ? WHERE KBID = ? AND ClassID = ? AND SubjectID = ? AND TeacherID = ?"_s))
+    if (!update.prepare(
+            u"UPDATE ClassPlan SET ZZXZXJS = ?, SXWZXJS = ?, WZXZXJS = ?, MZZXZXJS = ?, MSXWZXJS = ?, "
+            "MWZXZXJS = ? WHERE KBID = ? AND ClassID = ? AND SubjectID = ? AND TeacherID = ?"_s))
         return update.lastError().text();
     for (const PlanRow& p : ws.plan) {
         if (p.klass == 0 || p.subject == 0) continue;
-        const QVariantList values = {p.executed[0], p.executed[1], p.executed[2], p.manual[0], p.manual[1],
-                                     p.manual[2], ws.kbid, ws.Class(p.klass).id, ws.Subject(p.subject).id,
+        const QVariantList values = {p.executed[0],
+                                     p.executed[1],
+                                     p.executed[2],
+                                     p.manual[0],
+                                     p.manual[1],
+                                     p.manual[2],
+                                     ws.kbid,
+                                     ws.Class(p.klass).id,
+                                     ws.Subject(p.subject).id,
                                      p.teacher ? ws.Teacher(p.teacher).id : 0};
         for (int i = 0; i < values.size(); ++i) update.bindValue(i, values[i]);
         if (!update.exec()) return update.lastError().text();
@@ -306,27 +349,34 @@ QString SaveWorkingSet(const QSqlDatabase& db, const WorkingSet& ws) {
 
 QString NameOfKey(const QSqlDatabase& db, int kbid, const QString& keyName, int key) {
     static const QHash<QString, std::pair<QString, QString>> kTables = {
-        {u"TeacherID"_s, {u"TeacherSet"_s, u"TeacherXM"_s}}, {u"SubjectID"_s, {u"SubjectSet"_s, u"SubjectMC"_s}},
-        {u"CDID"_s, {u"CDSet"_s, u"CDMC"_s}},                {u"GradeID"_s, {u"GradeSet"_s, u"GradeMC"_s}},
+        {u"TeacherID"_s, {u"TeacherSet"_s, u"TeacherXM"_s}},
+        {u"SubjectID"_s, {u"SubjectSet"_s, u"SubjectMC"_s}},
+        {u"CDID"_s, {u"CDSet"_s, u"CDMC"_s}},
+        {u"GradeID"_s, {u"GradeSet"_s, u"GradeMC"_s}},
         {u"ClassID"_s, {u"ClassSet"_s, u"ClassMC"_s}},
     };
     const auto it = kTables.find(keyName);
     if (it == kTables.end()) return {};
     const auto& [table, field] = *it;
-    return QueryText(db, u"SELECT %1 FROM %2 WHERE KBID = ? AND %3 = ?"_s.arg(field, table, keyName), {kbid, key})
+    return QueryText(db, u"SELECT %1 FROM %2 WHERE KBID = ? AND %3 = ?"_s.arg(field, table, keyName),
+                     {kbid, key})
         .value_or(QString());
 }
 
 int KeyOfName(const QSqlDatabase& db, int kbid, const QString& nameField, const QString& name) {
     static const QHash<QString, std::pair<QString, QString>> kTables = {
-        {u"TeacherXM"_s, {u"TeacherSet"_s, u"TeacherID"_s}}, {u"SubjectMC"_s, {u"SubjectSet"_s, u"SubjectID"_s}},
-        {u"CDMC"_s, {u"CDSet"_s, u"CDID"_s}},                {u"GradeMC"_s, {u"GradeSet"_s, u"GradeID"_s}},
+        {u"TeacherXM"_s, {u"TeacherSet"_s, u"TeacherID"_s}},
+        {u"SubjectMC"_s, {u"SubjectSet"_s, u"SubjectID"_s}},
+        {u"CDMC"_s, {u"CDSet"_s, u"CDID"_s}},
+        {u"GradeMC"_s, {u"GradeSet"_s, u"GradeID"_s}},
         {u"ClassMC"_s, {u"ClassSet"_s, u"ClassID"_s}},
     };
     const auto it = kTables.find(nameField);
     if (it == kTables.end()) return 0;
     const auto& [table, key] = *it;
-    return QueryInt(db, u"SELECT %1 FROM %2 WHERE KBID = ? AND lower(%3) = lower(?) ORDER BY %1"_s.arg(key, table, nameField),
+    return QueryInt(db,
+                    u"SELECT %1 FROM %2 WHERE KBID = ? AND lower(%3) = lower(?) ORDER BY %1"_s.arg(key, table,
+                                                                                                   nameField),
                     {kbid, name.trimmed()})
         .value_or(0);
 }
