@@ -141,31 +141,31 @@ TMainForm* TMainForm::Instance() { return g_instance; }
 // ---- Construction -------------------------------------------------------------------------------
 
 void TMainForm::BuildActions() {
-    for (const CommandSpec& spec : Commands()) {
-        auto* action = new QAction(spec.caption, this);
-        action->setObjectName(spec.name);
-        action->setStatusTip(spec.hint);
-        action->setToolTip(spec.hint);
-        action->setIconText(PlainCaption(spec.caption));
-        if (spec.image >= 0) action->setIcon(KbIcon(spec.image));
-        action->setCheckable(spec.checkable);
-        m_actions[spec.name] = action;
-        m_commandOrder << spec.name;
+    for (const CommandSpec& entry : Commands()) {
+        auto* action = new QAction(entry.caption, this);
+        action->setObjectName(entry.name);
+        action->setStatusTip(entry.hint);
+        action->setToolTip(entry.hint);
+        action->setIconText(PlainCaption(entry.caption));
+        if (entry.image >= 0) action->setIcon(KbIcon(entry.image));
+        action->setCheckable(entry.checkable);
+        m_actions[entry.name] = action;
+        m_commandOrder << entry.name;
         // The click never toggles a check mark by itself: the handler decides.
-        connect(action, &QAction::triggered, this, [this, action, name = spec.name](bool checked) {
+        connect(action, &QAction::triggered, this, [this, action, name = entry.name](bool checked) {
             if (action->isCheckable()) action->setChecked(!checked);
             Dispatch(name);
         });
-        if (!spec.button.isEmpty()) m_actions[spec.button] = action;
-        if (spec.twin.isEmpty()) continue;
+        if (!entry.button.isEmpty()) m_actions[entry.button] = action;
+        if (entry.twin.isEmpty()) continue;
 
-        auto* twin = new QAction(spec.caption, this);
-        twin->setObjectName(spec.twin);
-        twin->setStatusTip(spec.hint);
-        twin->setCheckable(spec.checkable);
-        m_actions[spec.twin] = twin;
-        m_twinOf[spec.name] = spec.twin;
-        connect(twin, &QAction::triggered, this, [this, action, twin, name = spec.name](bool) {
+        auto* twin = new QAction(entry.caption, this);
+        twin->setObjectName(entry.twin);
+        twin->setStatusTip(entry.hint);
+        twin->setCheckable(entry.checkable);
+        m_actions[entry.twin] = twin;
+        m_twinOf[entry.name] = entry.twin;
+        connect(twin, &QAction::triggered, this, [this, action, twin, name = entry.name](bool) {
             if (twin->isCheckable()) twin->setChecked(action->isChecked());
             Dispatch(name);
         });
@@ -181,12 +181,12 @@ void TMainForm::BuildActions() {
 
 void TMainForm::BuildMenus() {
     menuBar()->setObjectName(u"MainMenu"_s);
-    for (const MenuSpec& spec : Menus()) {
-        QMenu* menu = menuBar()->addMenu(spec.caption);
-        menu->setObjectName(spec.name);
-        menu->menuAction()->setStatusTip(spec.hint);
+    for (const MenuSpec& entry : Menus()) {
+        QMenu* menu = menuBar()->addMenu(entry.caption);
+        menu->setObjectName(entry.name);
+        menu->menuAction()->setStatusTip(entry.hint);
         menu->setToolTipsVisible(false);
-        for (const QString& name : spec.items) {
+        for (const QString& name : entry.items) {
             if (name == u"-"_s)
                 menu->addSeparator();
             else
@@ -228,10 +228,10 @@ void TMainForm::BuildToolBar() {
         }
         QAction* action = m_actions.at(name);
         bar->addAction(action);
-        for (const CommandSpec& spec : Commands()) {
-            if (spec.name != name) continue;
+        for (const CommandSpec& entry : Commands()) {
+            if (entry.name != name) continue;
             QWidget* button = bar->widgetForAction(action);
-            button->setObjectName(spec.button);
+            button->setObjectName(entry.button);
             button->setMinimumSize(55, 35);
         }
     }
@@ -531,19 +531,19 @@ QStringList TMainForm::CommandNames() const { return m_commandOrder; }
 void TMainForm::Dispatch(const QString& name) {
     const auto it = m_handlers.find(name);
     if (it == m_handlers.end()) return;  // not built yet: the command does nothing
-    const CommandSpec* spec = nullptr;
+    const CommandSpec* entry = nullptr;
     for (const CommandSpec& s : Commands())
-        if (s.name == name) spec = &s;
-    if (spec && spec->clearsMarks && m_cellsMarked) ClearCellMarks();
-    if (spec && spec->asksToSave && !AskToSave()) return;
+        if (s.name == name) entry = &s;
+    if (entry && entry->clearsMarks && m_cellsMarked) ClearCellMarks();
+    if (entry && entry->asksToSave && !AskToSave()) return;
     const std::function<void()> handler = it->second;  // a handler may replace itself
     handler();
 }
 
 void TMainForm::InitWorkspace() {
     const bool open = m_ws.IsOpen();
-    for (const CommandSpec& spec : Commands())
-        if (spec.gate == CommandSpec::Gate::Open) m_actions.at(spec.name)->setEnabled(open);
+    for (const CommandSpec& entry : Commands())
+        if (entry.gate == CommandSpec::Gate::Open) m_actions.at(entry.name)->setEnabled(open);
 
     DisplayOptions options = Display();
     if (m_db.IsOpen()) ReadDisplayOptions(m_db.Connection(), options);

@@ -181,18 +181,18 @@ TBaseSetForm::TBaseSetForm(BaseKind kind, const QSqlDatabase& db, WorkingSet& ws
     m_progress->setTextVisible(false);
     boxLayout->addWidget(m_progress);
 
-    struct Spec {
+    struct ButtonDef {
         QString text, name;
         void (TBaseSetForm::*handler)();
     };
-    const Spec specs[] = {{u"增加(&A)"_s, u"AppendBtn"_s, &TBaseSetForm::AppendBtnClick},
+    const ButtonDef specs[] = {{u"增加(&A)"_s, u"AppendBtn"_s, &TBaseSetForm::AppendBtnClick},
                           {u"编辑(&E)"_s, u"EditBtn"_s, &TBaseSetForm::EditBtnClick},
                           {u"删除(&D)"_s, u"DelBtn"_s, &TBaseSetForm::DelBtnClick},
                           {u"导入(&I)"_s, u"ImportBtn"_s, &TBaseSetForm::ImportBtnClick},
                           {u"导出(&O)"_s, u"ExportBtn"_s, &TBaseSetForm::ExportBtnClick},
                           {u"帮助(&H)"_s, u"HelpBtn"_s, &TBaseSetForm::HelpBtnClick}};
     auto* buttons = new QVBoxLayout;
-    for (const Spec& s : specs) {
+    for (const ButtonDef& s : specs) {
         QPushButton* b = Button(s.text, s.name);
         connect(b, &QPushButton::clicked, this, s.handler);
         buttons->addWidget(b);

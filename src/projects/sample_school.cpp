@@ -277,17 +277,17 @@ void Builder::MakeTeachers() {
     m_teacherOf.assign(m_classes.size(), {});
     for (auto& row : m_teacherOf) row.fill(-1);
     for (int s = 0; s < kSubjectCount; ++s) {
-        const SubjectSpec& spec = kSubjects[s];
-        if (spec.classesPerTeacher == 0) continue;
-        const bool across = spec.spread == Spread::AcrossGrades ||
-                            (spec.spread == Spread::AcrossGradesWhenTight && m_opt.tight);
-        const int lessons = Count(tight, spec.early) + Count(tight, spec.main) + Count(tight, spec.evening);
+        const SubjectSpec& subjectDef = kSubjects[s];
+        if (subjectDef.classesPerTeacher == 0) continue;
+        const bool across = subjectDef.spread == Spread::AcrossGrades ||
+                            (subjectDef.spread == Spread::AcrossGradesWhenTight && m_opt.tight);
+        const int lessons = Count(tight, subjectDef.early) + Count(tight, subjectDef.main) + Count(tight, subjectDef.evening);
         if (lessons == 0) continue;
-        int inChunk = spec.classesPerTeacher;
+        int inChunk = subjectDef.classesPerTeacher;
         int lastGrade = -1;
         for (int c = 0; c < int(m_classes.size()); ++c) {
-            if (inChunk == spec.classesPerTeacher || (!across && m_classes[size_t(c)].grade != lastGrade)) {
-                m_teachers.push_back({newName(), QString::fromUtf16(spec.name), 0});
+            if (inChunk == subjectDef.classesPerTeacher || (!across && m_classes[size_t(c)].grade != lastGrade)) {
+                m_teachers.push_back({newName(), QString::fromUtf16(subjectDef.name), 0});
                 inChunk = 0;
             }
             lastGrade = m_classes[size_t(c)].grade;
@@ -387,15 +387,15 @@ void Builder::MakeUnits() {
 
     for (int c = 0; c < int(m_classes.size()); ++c) {
         for (int s = 0; s < kSubjectCount; ++s) {
-            const SubjectSpec& spec = kSubjects[s];
+            const SubjectSpec& subjectDef = kSubjects[s];
             const bool grouped = std::any_of(m_groups.begin(), m_groups.end(), [&](const GroupSpec& g) {
                 return g.subject == s && std::find(g.classes.begin(), g.classes.end(), c) != g.classes.end();
             });
             if (s == kArt) continue;  // placed with music as an odd/even pair
             for (int seg = 0; seg < 3; ++seg) {
-                int n = seg == 0   ? Count(tight, spec.early)
-                        : seg == 1 ? Count(tight, spec.main)
-                                   : Count(tight, spec.evening);
+                int n = seg == 0   ? Count(tight, subjectDef.early)
+                        : seg == 1 ? Count(tight, subjectDef.main)
+                                   : Count(tight, subjectDef.evening);
                 if (seg == 1 && grouped) continue;
                 if (seg == 1 && s == kMusic) {
                     const int pairs = std::min(n, Count(tight, kSubjects[kArt].main));

@@ -44,13 +44,13 @@ TPKSetForm::TPKSetForm(const QSqlDatabase& db, ScheduleSettings& settings, QWidg
     auto* subjectForm = new QFormLayout(subjects);
     auto* teacherForm = new QFormLayout(teachers);
     for (int i = 0; i < 6; ++i) {
-        const SettingSpec& spec = kSpecs[i];
+        const SettingSpec& entry = kSpecs[i];
         auto* box = new QComboBox(this);
-        box->setObjectName(QString::fromUtf16(spec.object));
-        box->addItems({QString::fromUtf16(spec.first), QString::fromUtf16(spec.second)});
+        box->setObjectName(QString::fromUtf16(entry.object));
+        box->addItems({QString::fromUtf16(entry.first), QString::fromUtf16(entry.second)});
         box->setCurrentIndex(0);
         box->setMinimumWidth(150);
-        (i < 2 ? subjectForm : teacherForm)->addRow(QString::fromUtf16(spec.label), box);
+        (i < 2 ? subjectForm : teacherForm)->addRow(QString::fromUtf16(entry.label), box);
         m_boxes[static_cast<std::size_t>(i)] = box;
     }
     m_ok = new QPushButton(u"确定(&O)"_s, this);
