@@ -3,4 +3,4 @@
 # its own process so that its peak memory is its own.
 add_executable(bench_autopk ${CMAKE_CURRENT_LIST_DIR}/autopk_bench.cpp)
 target_include_directories(bench_autopk PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(bench_autopk PRIVATE kelvora_gui)
+target_link_libraries(bench_autopk PRIVATE kelvora_services)

@@ -22,10 +22,10 @@
 #include "engine/audit.h"
 #include "engine/auto_schedule.h"
 #include "engine/primitives.h"
-#include "projects/sample_school.h"
+#include "services/projects/sample_school.h"
 #include "store/database.h"
 #include "store/working_set_store.h"
-#include "workspace/autopk/schedule_request.h"
+#include "services/scheduling/schedule_request.h"
 
 using namespace Qt::StringLiterals;
 using namespace kelvora;

@@ -7,8 +7,8 @@
 
 #include <QTemporaryDir>
 
-#include "basedata/base_data_service.h"
-#include "basedata/spreadsheet.h"
+#include "services/basedata/base_data_service.h"
+#include "services/spreadsheet/spreadsheet.h"
 #include "store/database.h"
 #include "store/sql.h"
 #include "store/working_set_store.h"

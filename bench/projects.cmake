@@ -2,4 +2,4 @@
 # large school in a SQLite file.
 add_executable(bench_projects ${CMAKE_CURRENT_LIST_DIR}/projects_bench.cpp)
 target_include_directories(bench_projects PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(bench_projects PRIVATE kelvora_gui benchmark::benchmark)
+target_link_libraries(bench_projects PRIVATE kelvora_services benchmark::benchmark)

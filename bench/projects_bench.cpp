@@ -8,9 +8,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "projects/format_change.h"
-#include "projects/project_service.h"
-#include "projects/sample_school.h"
+#include "services/projects/format_change.h"
+#include "services/projects/project_service.h"
+#include "services/projects/sample_school.h"
 #include "store/database.h"
 #include "store/sql.h"
 #include "store/working_set_store.h"

@@ -25,14 +25,14 @@
 #include <map>
 #include <vector>
 
-#include "app/main_form.h"
+#include "forms/shell/main_form.h"
 #include "engine/primitives.h"
-#include "projects/sample_school.h"
+#include "services/projects/sample_school.h"
 #include "store/database.h"
 #include "store/sql.h"
 #include "store/working_set_store.h"
-#include "workspace/manual_pk_form.h"
-#include "workspace/workspace.h"
+#include "forms/workspace/manual_pk_form.h"
+#include "forms/workspace/workspace.h"
 
 using namespace Qt::StringLiterals;
 using namespace kelvora;

@@ -8,11 +8,11 @@
 #include <QTranslator>
 #include <cstdlib>
 
-#include "app/command_wiring.h"
-#include "app/image_list.h"
-#include "app/login_form.h"
-#include "app/main_form.h"
-#include "app/messenger.h"
+#include "app/composition_root.h"
+#include "forms/shell/image_list.h"
+#include "forms/shell/login_form.h"
+#include "forms/shell/main_form.h"
+#include "forms/shell/messenger.h"
 #include "store/database.h"
 #include "store/sql.h"
 

@@ -5,10 +5,10 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include "app/about_form.h"
-#include "app/help.h"
-#include "app/memory_status.h"
-#include "app/messenger.h"
+#include "forms/shell/about_form.h"
+#include "forms/shell/help.h"
+#include "forms/shell/memory_status.h"
+#include "forms/shell/messenger.h"
 #include "store/sql.h"
 
 using namespace kelvora;

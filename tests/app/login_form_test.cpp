@@ -7,9 +7,9 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "app/login_form.h"
-#include "app/main_form.h"
-#include "app/messenger.h"
+#include "forms/shell/login_form.h"
+#include "forms/shell/main_form.h"
+#include "forms/shell/messenger.h"
 #include "fixture.h"
 #include "store/accounts.h"
 #include "store/database.h"

@@ -13,9 +13,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/help.h"
-#include "app/main_form.h"
-#include "app/messenger.h"
+#include "forms/shell/help.h"
+#include "app/composition_root.h"
+#include "forms/shell/main_form.h"
+#include "forms/shell/messenger.h"
 #include "fixture.h"
 #include "store/database.h"
 
@@ -619,6 +620,7 @@ void MainFormTest::shellCommands() {
     QFETCH(QString, dialogTitle);
 
     Window w(false);
+    InstallFeatureCommands(*w.main);  // the program's own wiring
     w.main->show();
     QStringList titles;
     // Close whatever modal dialog the command opens, noting its caption.

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/messenger.h"
-#include "app/password_form.h"
+#include "forms/shell/messenger.h"
+#include "forms/shell/password_form.h"
 #include "fixture.h"
 #include "store/accounts.h"
 #include "store/database.h"

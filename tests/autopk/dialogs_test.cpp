@@ -11,18 +11,18 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/main_form.h"
-#include "app/messenger.h"
+#include "forms/shell/main_form.h"
+#include "forms/shell/messenger.h"
 #include "engine/audit.h"
-#include "projects/sample_school.h"
+#include "services/projects/sample_school.h"
 #include "store/database.h"
 #include "store/settings.h"
 #include "store/sql.h"
-#include "workspace/autopk/auto_pk_form.h"
-#include "workspace/autopk/batch_pk_form.h"
-#include "workspace/autopk/del_pk_form.h"
-#include "workspace/autopk/pk_set_form.h"
-#include "workspace/workspace.h"
+#include "forms/scheduling/auto_pk_form.h"
+#include "forms/scheduling/batch_pk_form.h"
+#include "forms/scheduling/del_pk_form.h"
+#include "forms/scheduling/pk_set_form.h"
+#include "forms/workspace/workspace.h"
 
 using namespace kelvora;
 using namespace kelvora::autopk;

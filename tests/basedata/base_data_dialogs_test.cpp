@@ -14,15 +14,15 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/main_form.h"
-#include "app/messenger.h"
+#include "forms/shell/main_form.h"
+#include "forms/shell/messenger.h"
 #include "base_data_fixture.h"
-#include "basedata/base_data_commands.h"
-#include "basedata/base_data_host.h"
-#include "basedata/edit_forms.h"
-#include "basedata/set_forms.h"
-#include "basedata/spreadsheet.h"
-#include "workspace/workspace.h"
+#include "forms/basedata/base_data_commands.h"
+#include "forms/basedata/base_data_host.h"
+#include "forms/basedata/edit_forms.h"
+#include "forms/basedata/set_forms.h"
+#include "services/spreadsheet/spreadsheet.h"
+#include "forms/workspace/workspace.h"
 
 using namespace kelvora;
 using namespace kelvora::basedata;

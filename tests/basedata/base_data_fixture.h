@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-#include "basedata/base_data_service.h"
+#include "services/basedata/base_data_service.h"
 #include "engine/working_set.h"
 #include "store/store_fixture.h"
 #include "store/working_set_store.h"

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "base_data_fixture.h"
-#include "basedata/spreadsheet.h"
+#include "services/spreadsheet/spreadsheet.h"
 
 using namespace kelvora;
 using namespace kelvora::basedata;

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "basedata/spreadsheet.h"
-#include "basedata/spreadsheet_formats.h"
+#include "services/spreadsheet/spreadsheet.h"
+#include "services/spreadsheet/spreadsheet_formats.h"
 
 using namespace kelvora::basedata;
 using namespace Qt::StringLiterals;

@@ -6,7 +6,7 @@
 #include <map>
 #include <numeric>
 
-#include "projects/format_change.h"
+#include "services/projects/format_change.h"
 #include "store/projects_table.h"
 #include "store/store_fixture.h"
 #include "store/working_set_store.h"

@@ -8,15 +8,15 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/main_form.h"
-#include "app/messenger.h"
-#include "projects/project_commands.h"
-#include "projects/sample_school.h"
+#include "forms/shell/main_form.h"
+#include "forms/shell/messenger.h"
+#include "forms/projects/project_commands.h"
+#include "services/projects/sample_school.h"
 #include "store/database.h"
 #include "store/projects_table.h"
 #include "store/sql.h"
 #include "store/working_set_store.h"
-#include "workspace/workspace.h"
+#include "forms/workspace/workspace.h"
 
 using namespace Qt::StringLiterals;
 using namespace kelvora;

@@ -11,12 +11,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/messenger.h"
-#include "projects/format_change.h"
-#include "projects/kb_format_form.h"
-#include "projects/project_forms.h"
-#include "projects/project_service.h"
-#include "projects/sample_school.h"
+#include "forms/shell/messenger.h"
+#include "services/projects/format_change.h"
+#include "forms/projects/kb_format_form.h"
+#include "forms/projects/project_forms.h"
+#include "services/projects/project_service.h"
+#include "services/projects/sample_school.h"
 #include "store/database.h"
 #include "store/projects_table.h"
 #include "store/sql.h"

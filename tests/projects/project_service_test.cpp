@@ -4,8 +4,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include "projects/project_service.h"
-#include "projects/sample_school.h"
+#include "services/projects/project_service.h"
+#include "services/projects/sample_school.h"
 #include "store/projects_table.h"
 #include "store/schema.h"
 #include "store/store_fixture.h"

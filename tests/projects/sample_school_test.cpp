@@ -11,7 +11,7 @@
 #include "engine/audit.h"
 #include "engine/candidates.h"
 #include "engine/primitives.h"
-#include "projects/sample_school.h"
+#include "services/projects/sample_school.h"
 #include "store/store_fixture.h"
 #include "store/working_set_store.h"
 

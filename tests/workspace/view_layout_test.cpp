@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "workspace/view_layout.h"
+#include "services/views/view_layout.h"
 
 using namespace Qt::StringLiterals;
 using namespace kelvora;

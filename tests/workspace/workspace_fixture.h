@@ -16,12 +16,12 @@
 #include <QTest>
 #include <memory>
 
-#include "app/main_form.h"
+#include "forms/shell/main_form.h"
 #include "engine/working_set.h"
 #include "store/database.h"
 #include "store/sql.h"
 #include "store/working_set_store.h"
-#include "workspace/workspace.h"
+#include "forms/workspace/workspace.h"
 
 namespace kelvora::testing {
 

@@ -6,11 +6,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/messenger.h"
+#include "forms/shell/messenger.h"
 #include "store/settings.h"
-#include "workspace/grid_painter.h"
-#include "workspace/manual_pk_form.h"
-#include "workspace/teacher_kb_form.h"
+#include "forms/workspace/grid_painter.h"
+#include "forms/workspace/manual_pk_form.h"
+#include "forms/workspace/teacher_kb_form.h"
 #include "workspace_fixture.h"
 
 using namespace Qt::StringLiterals;

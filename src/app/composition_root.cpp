@@ -1,0 +1,23 @@
+#include "app/composition_root.h"
+
+#include "forms/basedata/base_data_commands.h"
+#include "forms/projects/project_commands.h"
+#include "forms/scheduling/scheduling_commands.h"
+#include "forms/shell/main_form.h"
+#include "forms/shell/shell_commands.h"
+#include "forms/workspace/workspace.h"
+
+namespace kelvora::app {
+
+void InstallFeatureCommands(TMainForm& mainForm) {
+    // One line per feature: each installer registers its commands with
+    // mainForm.SetCommandHandler("...Item", ...). Keep one line per feature so that parallel
+    // additions merge cleanly.
+    InstallShellCommands(mainForm);
+    workspace::InstallWorkspace(mainForm);
+    projects::InstallProjectCommands(mainForm);
+    autopk::InstallSchedulingCommands(mainForm);
+    basedata::InstallBaseDataCommands(mainForm);
+}
+
+}  // namespace kelvora::app

@@ -1,0 +1,118 @@
+#include "cli/cli.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <functional>
+
+#include "store/database.h"
+#include "store/sql.h"
+
+namespace kelvora::cli {
+
+using namespace Qt::StringLiterals;
+
+QString CliContext::TakeOption(const QString& name, const QString& fallback, bool* missingValue) {
+    const int i = args.indexOf(name);
+    if (i < 0) return fallback;
+    if (i + 1 >= args.size()) {
+        if (missingValue) *missingValue = true;
+        args.removeAt(i);
+        return fallback;
+    }
+    const QString value = args.at(i + 1);
+    args.remove(i, 2);
+    return value;
+}
+
+bool CliContext::TakeFlag(const QString& name) { return args.removeAll(name) > 0; }
+
+bool TakeProjectArgs(CliContext& ctx, const char* command, QString& project, QString* to) {
+    bool missing = false;
+    project = ctx.TakeOption(u"--project"_s, {}, &missing);
+    if (to) *to = ctx.TakeOption(u"--to"_s, {}, &missing);
+    if (missing) {
+        ctx.err << command << ": an option is missing its value" << Qt::endl;
+        return false;
+    }
+    if (!ctx.args.isEmpty()) {
+        ctx.err << command << ": unknown option " << ctx.args.first() << Qt::endl;
+        return false;
+    }
+    if (project.trimmed().isEmpty() || (to && to->trimmed().isEmpty())) {
+        ctx.err << command << ": usage: " << command << " --project NAME" << (to ? " --to NEWNAME" : "")
+                << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    std::function<int(CliContext&)> run;
+};
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> kCommands = {
+        {"init", "init                      create the database file if it is missing", CliInit},
+        {"projects", "projects                  list KBID, name and format of every project", CliProjects},
+        {"demo",
+         "demo --size small|medium|large [--seed N] [--name NAME] [--tight] [--scheduled]\n"
+         "                            create a sample school project (--scheduled: with its timetable)",
+         CliDemo},
+        {"copy", "copy --project NAME --to NEWNAME  copy a project with all its data", CliCopy},
+        {"delete", "delete --project NAME     delete a project with all its data", CliDelete},
+        {"schedule",
+         "schedule --project NAME [--range all|early|main|evening] [--classes NAME,NAME...]\n"
+         "         [--seed N] [--time-limit SECONDS]\n"
+         "                            run the automatic scheduling and save the timetable",
+         CliSchedule},
+    };
+    return kCommands;
+}
+
+void PrintUsage(QTextStream& s) {
+    s << "usage: kelvora-cli [--db PATH] <command> [options]\n\ncommands:\n";
+    for (const Command& c : Commands()) s << "  " << c.usage << '\n';
+    s << "\nThe database defaults to $KELVORA_DB or CourseTable.db in the current folder." << Qt::endl;
+}
+
+}  // namespace
+
+int RunCli(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = app.arguments().mid(1);
+    QString dbPath = store::Database::DefaultPath();
+    if (const int i = args.indexOf(u"--db"_s); i >= 0) {
+        if (i + 1 >= args.size()) {
+            err << "--db needs a path" << Qt::endl;
+            return kExitUsage;
+        }
+        dbPath = args.at(i + 1);
+        args.remove(i, 2);
+    }
+    if (args.isEmpty() || args.first() == "--help"_L1 || args.first() == "-h"_L1) {
+        PrintUsage(args.isEmpty() ? err : out);
+        return args.isEmpty() ? kExitUsage : kExitOk;
+    }
+    const QString name = args.takeFirst();
+    for (const Command& c : Commands()) {
+        if (name != QLatin1StringView(c.name)) continue;
+        store::Database db;
+        if (QString e = db.Open(dbPath); !e.isEmpty()) {
+            err << "cannot open database " << dbPath << ": " << e << Qt::endl;
+            return kExitUsage;
+        }
+        CliContext ctx{db, args, out, err};
+        return c.run(ctx);
+    }
+    err << "unknown command: " << name << Qt::endl;
+    PrintUsage(err);
+    return kExitUsage;
+}
+
+}  // namespace kelvora::cli

@@ -1,0 +1,31 @@
+// kelvora-cli copy: the project copy of the dialogs, for scripts.
+#include "cli/cli.h"
+#include "services/projects/project_service.h"
+#include "store/database.h"
+#include "store/projects_table.h"
+
+namespace kelvora::cli {
+
+using namespace Qt::StringLiterals;
+
+int CliCopy(CliContext& ctx) {
+    QString name, to;
+    if (!TakeProjectArgs(ctx, "copy", name, &to)) return kExitUsage;
+    const auto source = store::FindProjectByName(ctx.db.Connection(), name);
+    if (!source) {
+        ctx.err << "copy: no project named " << name.trimmed() << Qt::endl;
+        return kExitFailed;
+    }
+    // A copy made from a script does not change the project that opens at sign-in.
+    const projects::ProjectOutcome outcome =
+        projects::CopyProject(ctx.db.Connection(), source->kbid, to, {.markOpen = false, .progress = {}});
+    if (!outcome.Ok()) {
+        ctx.err << "copy: " << outcome.error << Qt::endl;
+        return kExitFailed;
+    }
+    ctx.out << "copied project " << source->kbid << ' ' << source->name << " to " << outcome.kbid << ' '
+            << to.trimmed() << Qt::endl;
+    return kExitOk;
+}
+
+}  // namespace kelvora::cli

@@ -1,0 +1,28 @@
+// kelvora-cli delete: the project deletion of the dialogs, for scripts.
+#include "cli/cli.h"
+#include "services/projects/project_service.h"
+#include "store/database.h"
+#include "store/projects_table.h"
+
+namespace kelvora::cli {
+
+using namespace Qt::StringLiterals;
+
+int CliDelete(CliContext& ctx) {
+    QString name;
+    if (!TakeProjectArgs(ctx, "delete", name, nullptr)) return kExitUsage;
+    const auto project = store::FindProjectByName(ctx.db.Connection(), name);
+    if (!project) {
+        ctx.err << "delete: no project named " << name.trimmed() << Qt::endl;
+        return kExitFailed;
+    }
+    const projects::ProjectOutcome outcome = projects::DeleteProject(ctx.db.Connection(), project->kbid);
+    if (!outcome.Ok()) {
+        ctx.err << "delete: " << outcome.error << Qt::endl;
+        return kExitFailed;
+    }
+    ctx.out << "deleted project " << project->kbid << ' ' << project->name << Qt::endl;
+    return kExitOk;
+}
+
+}  // namespace kelvora::cli

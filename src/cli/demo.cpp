@@ -1,0 +1,55 @@
+// kelvora-cli demo: creates a sample school project.
+#include "cli/cli.h"
+#include "services/projects/sample_school.h"
+#include "store/database.h"
+#include "store/projects_table.h"
+
+namespace kelvora::cli {
+
+using namespace Qt::StringLiterals;
+
+int CliDemo(CliContext& ctx) {
+    bool missing = false;
+    const QString sizeText = ctx.TakeOption(u"--size"_s, u"small"_s, &missing);
+    const QString seedText = ctx.TakeOption(u"--seed"_s, u"1"_s, &missing);
+    const QString name = ctx.TakeOption(u"--name"_s, {}, &missing);
+    const bool tight = ctx.TakeFlag(u"--tight"_s);
+    const bool scheduled = ctx.TakeFlag(u"--scheduled"_s);
+    if (missing) {
+        ctx.err << "demo: an option is missing its value" << Qt::endl;
+        return kExitUsage;
+    }
+    if (!ctx.args.isEmpty()) {
+        ctx.err << "demo: unknown option " << ctx.args.first() << Qt::endl;
+        return kExitUsage;
+    }
+    const auto size = projects::ParseSampleSize(sizeText);
+    if (!size) {
+        ctx.err << "demo: --size must be small, medium or large, not " << sizeText << Qt::endl;
+        return kExitUsage;
+    }
+    bool seedOk = false;
+    const uint seed = seedText.toUInt(&seedOk);
+    if (!seedOk) {
+        ctx.err << "demo: --seed needs a whole number from 0 to 4294967295, not " << seedText << Qt::endl;
+        return kExitUsage;
+    }
+    projects::SampleOptions options{*size, seed, name.trimmed(), tight, scheduled};
+    QString error;
+    const auto summary = projects::CreateSampleSchool(ctx.db.Connection(), options, &error);
+    if (!summary) {
+        ctx.err << "demo: " << error;
+        if (store::FindProjectByName(ctx.db.Connection(),
+                                     name.trimmed().isEmpty() ? projects::DefaultSampleName(options) : name))
+            ctx.err << " (choose another name with --name)";
+        ctx.err << Qt::endl;
+        return kExitFailed;
+    }
+    ctx.out << "created project " << summary->kbid << ' ' << summary->name << ": " << summary->grades
+            << " grades, " << summary->classes << " classes, " << summary->teachers << " teachers, "
+            << summary->subjects << " subjects, " << summary->planRows << " plan rows, "
+            << summary->restrictionRows << " restriction cells" << Qt::endl;
+    return kExitOk;
+}
+
+}  // namespace kelvora::cli

@@ -1,0 +1,110 @@
+// kelvora-cli schedule: the automatic run without a window.
+#include <QElapsedTimer>
+
+#include "cli/cli.h"
+#include "engine/auto_schedule.h"
+#include "store/database.h"
+#include "store/projects_table.h"
+#include "store/settings.h"
+#include "store/working_set_store.h"
+#include "services/scheduling/schedule_request.h"
+
+namespace kelvora::cli {
+
+using namespace Qt::StringLiterals;
+
+int CliSchedule(CliContext& ctx) {
+    bool missing = false;
+    const QString project = ctx.TakeOption(u"--project"_s, {}, &missing);
+    const QString rangeText = ctx.TakeOption(u"--range"_s, u"all"_s, &missing);
+    const QString classText = ctx.TakeOption(u"--classes"_s, {}, &missing);
+    const QString seedText = ctx.TakeOption(u"--seed"_s, {}, &missing);
+    const QString limitText = ctx.TakeOption(u"--time-limit"_s, {}, &missing);
+    if (missing) {
+        ctx.err << "schedule: an option is missing its value" << Qt::endl;
+        return kExitUsage;
+    }
+    if (!ctx.args.isEmpty()) {
+        ctx.err << "schedule: unknown option " << ctx.args.first() << Qt::endl;
+        return kExitUsage;
+    }
+    if (project.trimmed().isEmpty()) {
+        ctx.err << "schedule: --project NAME is required" << Qt::endl;
+        return kExitUsage;
+    }
+    const auto range = autopk::ParseRange(rangeText);
+    if (!range) {
+        ctx.err << "schedule: --range must be all, early, main or evening, not " << rangeText << Qt::endl;
+        return kExitUsage;
+    }
+    AutoScheduleOptions options;
+    options.range = *range;
+    if (!seedText.isEmpty()) {
+        bool ok = false;
+        options.seed = seedText.toULongLong(&ok);
+        if (!ok) {
+            ctx.err << "schedule: --seed needs a whole number, not " << seedText << Qt::endl;
+            return kExitUsage;
+        }
+    }
+    if (!limitText.isEmpty()) {
+        bool ok = false;
+        const double seconds = limitText.toDouble(&ok);
+        if (!ok || seconds < 0) {
+            ctx.err << "schedule: --time-limit needs a number of seconds, not " << limitText << Qt::endl;
+            return kExitUsage;
+        }
+        options.timeLimitSeconds = seconds;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    const QSqlDatabase db = ctx.db.Connection();
+    const auto info = store::FindProjectByName(db, project);
+    if (!info) {
+        ctx.err << "schedule: no project named " << project.trimmed() << Qt::endl;
+        return kExitUsage;
+    }
+    WorkingSet ws;
+    if (QString e = store::LoadWorkingSet(db, info->kbid, ws); !e.isEmpty()) {
+        ctx.err << "schedule: cannot load the project: " << e << Qt::endl;
+        return kExitUsage;
+    }
+    const qint64 loadMs = timer.elapsed();
+    store::ReadScheduleSettings(db, options.settings);
+
+    const QStringList names =
+        classText.isEmpty() ? autopk::ClassNamesByGrade(ws) : classText.split(u',', Qt::SkipEmptyParts);
+    QString unknown;
+    const auto rows = autopk::ClassRows(ws, names, &unknown);
+    if (!rows) {
+        ctx.err << "schedule: no class named " << unknown << Qt::endl;
+        return kExitUsage;
+    }
+    if (rows->empty()) {
+        ctx.out << "请选择排课班级后再进行此操作！" << Qt::endl;
+        return kExitFailed;
+    }
+    options.classes = *rows;
+
+    const AutoScheduleResult result = RunAutoSchedule(ws, options);
+    const qint64 searchMs = timer.elapsed() - loadMs;
+    for (const AutoMessage& m : result.messages)
+        ctx.out << (m.warning ? u"[警告] "_s : u"[信息] "_s) << QString::fromStdString(m.text) << Qt::endl;
+
+    if (result.stop != AutoStop::EmptyTable) {
+        if (QString e = store::SaveWorkingSet(db, ws); !e.isEmpty()) {
+            ctx.err << "schedule: cannot save the timetable: " << e << Qt::endl;
+            return kExitUsage;
+        }
+    }
+    const qint64 totalMs = timer.elapsed();
+    ctx.out << "seed " << result.seed << ", items "
+            << (result.listSizes[0] + result.listSizes[1] + result.listSizes[2]) << ", placed "
+            << result.placedTotal << ", steps " << result.steps << ", backtracks " << result.backtracks
+            << ", load " << loadMs << " ms, search " << searchMs << " ms, total " << totalMs << " ms"
+            << Qt::endl;
+    return result.success ? kExitOk : kExitFailed;
+}
+
+}  // namespace kelvora::cli

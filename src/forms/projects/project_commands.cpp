@@ -1,0 +1,54 @@
+#include "forms/projects/project_commands.h"
+
+#include "forms/shell/main_form.h"
+#include "forms/projects/kb_format_form.h"
+#include "forms/projects/project_forms.h"
+#include "store/database.h"
+
+namespace kelvora::projects {
+
+using namespace Qt::StringLiterals;
+
+void InstallProjectCommands(app::TMainForm& form) {
+    app::TMainForm* window = &form;
+    const ProjectLoader loader = [window](int kbid, const std::function<void()>& step) {
+        return window->LoadProject(kbid, step);
+    };
+    form.SetCommandHandler(u"NewKBItem"_s, [window, loader] {
+        TNewKBForm dialog(window->Db().Connection(), loader, window);
+        dialog.exec();
+    });
+    form.SetCommandHandler(u"OpenKBItem"_s, [window, loader] {
+        TOpenKBForm dialog(window->Db().Connection(), loader, window);
+        dialog.exec();
+    });
+    form.SetCommandHandler(u"ReNameKBItem"_s, [window] {
+        if (!window->ProjectOpen()) return;
+        WorkingSet& ws = window->Ws();
+        TReNameKBForm dialog(window->Db().Connection(), ws.kbid, QString::fromStdString(ws.kbmc), window);
+        if (dialog.exec() != QDialog::Accepted) return;
+        // Nothing is reloaded: the caption and the open project's name follow the new name.
+        ws.kbmc = dialog.NewName().toStdString();
+        window->setWindowTitle(QString::fromUtf16(app::kAppTitle) + QString::fromUtf16(app::kVersionText) +
+                               u"-["_s + dialog.NewName() + u"]"_s);
+    });
+    form.SetCommandHandler(u"SaveAsItem"_s, [window, loader] {
+        if (!window->ProjectOpen()) return;
+        const WorkingSet& ws = window->Ws();
+        TSaveAsKBForm dialog(window->Db().Connection(), ws.kbid, QString::fromStdString(ws.kbmc), loader,
+                             window);
+        dialog.exec();
+    });
+    form.SetCommandHandler(u"DelKBItem"_s, [window, loader] {
+        if (!window->ProjectOpen()) return;
+        DelKBItemClick(window, window->Db().Connection(), window->CurrentKbid(), loader);
+    });
+    form.SetCommandHandler(u"KBFormatItem"_s, [window] {
+        if (!window->ProjectOpen()) return;
+        const WorkingSet& ws = window->Ws();
+        TKBFormatForm dialog(window->Db().Connection(), ws.kbid, ws.format, window->StartDir(), window);
+        if (dialog.exec() == QDialog::Accepted) window->LoadProject(ws.kbid);
+    });
+}
+
+}  // namespace kelvora::projects

@@ -1,0 +1,64 @@
+#pragma once
+// TAutoPKForm "自动排课": chooses classes and a range and runs the automatic schedule.
+//
+// The search runs on a worker thread over a copy of the WorkingSet; the window stays responsive
+// (progress: the class and segment being placed, items placed of the segment's list, search steps
+// and backtracks), a second OK says "正在排课，请等待！" and "停止" ends the run, which then leaves
+// the segment being searched as a failed one. When the run ends the copy replaces the main
+// window's WorkingSet, the messages are shown, save is enabled, undo and restore are disabled,
+// the view is redrawn and the window closes.
+
+#include <QFutureWatcher>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "engine/auto_schedule.h"
+#include "forms/scheduling/class_pick_form.h"
+
+namespace kelvora::autopk {
+
+class TAutoPKForm : public TClassPickForm {
+    Q_OBJECT
+
+public:
+    explicit TAutoPKForm(app::TMainForm& form, QWidget* parent = nullptr);
+    ~TAutoPKForm() override;
+
+    void OKBtnClick();
+    // Asks a running search to stop.
+    void StopBtnClick();
+    bool Running() const { return m_running; }
+    // Seed of the next run (tests); the clock when not set.
+    void SetSeed(std::optional<std::uint64_t> seed) { m_seed = seed; }
+    // The result of the last finished run.
+    const AutoScheduleResult& LastResult() const { return m_result; }
+
+signals:
+    // The worker finished and its result was applied (also after a refused start at step 4 or 8).
+    void runFinished();
+
+public slots:
+    void reject() override;
+
+private:
+    void ShowProgress();
+    void RunFinished();
+
+    std::optional<std::uint64_t> m_seed;
+    bool m_running = false;
+    std::atomic<bool> m_cancel{false};
+    std::unique_ptr<WorkingSet> m_work;  // the copy the worker schedules
+    std::vector<QString> m_classNames;   // by class row number (index row - 1)
+    QFutureWatcher<AutoScheduleResult> m_watcher;
+    QTimer m_poll;
+    std::mutex m_mutex;
+    AutoProgress m_latest;  // guarded by m_mutex
+    bool m_fresh = false;   // guarded by m_mutex
+    AutoScheduleResult m_result;
+};
+
+}  // namespace kelvora::autopk

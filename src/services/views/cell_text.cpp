@@ -1,0 +1,72 @@
+#include "services/views/cell_text.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kelvora::workspace {
+
+CellTextOptions CellOptionsOf(const app::DisplayOptions& display) {
+    return {display.showClassName, display.showSubjectName, display.showTeacherName, display.showVenueName};
+}
+
+NameTable::NameTable(const WorkingSet& ws) {
+    m_classes.reserve(ws.classes.size());
+    for (const ClassRow& r : ws.classes) m_classes.push_back(QString::fromStdString(r.name));
+    m_subjects.reserve(ws.subjects.size());
+    for (const SubjectRow& r : ws.subjects) m_subjects.push_back(QString::fromStdString(r.name));
+    m_teachers.reserve(ws.teachers.size());
+    for (const TeacherRow& r : ws.teachers) m_teachers.push_back(QString::fromStdString(r.name));
+    m_venues.reserve(ws.venues.size());
+    for (const VenueRow& r : ws.venues) m_venues.push_back(QString::fromStdString(r.name));
+}
+
+const QString& NameTable::At(const std::vector<QString>& names, int row) {
+    static const QString kNone;
+    if (row < 1 || row > static_cast<int>(names.size())) return kNone;
+    return names[static_cast<size_t>(row - 1)];
+}
+
+QString WeekMarker(int weekValidity) {
+    switch (weekValidity) {
+        case kOddWeeks:
+            return u"[单周]"_s;
+        case kEvenWeeks:
+            return u"[双周]"_s;
+        default:
+            return {};
+    }
+}
+
+namespace {
+
+void AddLine(QString& text, const QString& name, const QString& marker) {
+    if (!text.isEmpty()) text += kCellLineBreak;
+    text += name;
+    text += marker;
+}
+
+}  // namespace
+
+void AppendLessonLines(QString& text, const NameTable& names, int klass, const LessonEntry& entry,
+                       const CellTextOptions& options) {
+    if (entry.subject <= 0) return;
+    const QString marker = WeekMarker(entry.weekValidity);
+    if (options.className) AddLine(text, names.Class(klass), marker);
+    if (options.subjectName) AddLine(text, names.Subject(entry.subject), marker);
+    if (options.teacherName && entry.teacher > 0) AddLine(text, names.Teacher(entry.teacher), marker);
+    if (options.venueName && entry.venue > 0) AddLine(text, names.Venue(entry.venue), marker);
+}
+
+QString CellText(const NameTable& names, int klass, const KBCell& cell, const CellTextOptions& options) {
+    QString text;
+    for (const LessonEntry& e : cell) AppendLessonLines(text, names, klass, e, options);
+    return text;
+}
+
+void AppendPanelLines(QString& text, const NameTable& names, int klass, const LessonEntry& entry) {
+    if (entry.subject <= 0) return;
+    const QString marker = WeekMarker(entry.weekValidity);
+    AddLine(text, names.Class(klass), marker);
+    AddLine(text, names.Subject(entry.subject), marker);
+}
+
+}  // namespace kelvora::workspace

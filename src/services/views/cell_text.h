@@ -1,0 +1,51 @@
+#pragma once
+// The text of a timetable cell: one line per shown name of each lesson, each line followed by the
+// lesson's week marker ("[单周]" odd weeks, "[双周]" even weeks). Lines are joined with kCellLineBreak,
+// which the grids draw as separate lines.
+
+#include <QString>
+#include <vector>
+
+#include "services/views/display_options.h"
+#include "engine/working_set.h"
+
+namespace kelvora::workspace {
+
+inline constexpr QChar kCellLineBreak = u'\n';
+
+// Which names a cell shows (the four display options).
+struct CellTextOptions {
+    bool className = false;
+    bool subjectName = true;
+    bool teacherName = false;
+    bool venueName = false;
+    bool operator==(const CellTextOptions&) const = default;
+};
+CellTextOptions CellOptionsOf(const app::DisplayOptions& display);
+
+// The names of the WorkingSet converted once per fill, index row - 1.
+class NameTable {
+public:
+    explicit NameTable(const WorkingSet& ws);
+    const QString& Class(int row) const { return At(m_classes, row); }
+    const QString& Subject(int row) const { return At(m_subjects, row); }
+    const QString& Teacher(int row) const { return At(m_teachers, row); }
+    const QString& Venue(int row) const { return At(m_venues, row); }
+
+private:
+    static const QString& At(const std::vector<QString>& names, int row);
+    std::vector<QString> m_classes, m_subjects, m_teachers, m_venues;
+};
+
+// "" every week, "[单周]" odd weeks, "[双周]" even weeks.
+QString WeekMarker(int weekValidity);
+
+// Adds the lines of one lesson of class `klass` to `text` (nothing for an entry without subject).
+void AppendLessonLines(QString& text, const NameTable& names, int klass, const LessonEntry& entry,
+                       const CellTextOptions& options);
+// The text of all lessons of a class cell.
+QString CellText(const NameTable& names, int klass, const KBCell& cell, const CellTextOptions& options);
+// The current-teacher panel's two lines of a lesson: class name and subject name, both marked.
+void AppendPanelLines(QString& text, const NameTable& names, int klass, const LessonEntry& entry);
+
+}  // namespace kelvora::workspace
