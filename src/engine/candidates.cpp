@@ -69,6 +69,13 @@ PeriodRange SearchRange(const ProjectFormat& f, int segment) {
     return r;
 }
 
+Window WidenToBlock(const Window& window, int length, const PeriodRange& range) {
+    Window w = window;
+    if (length > 1 && w.startDay == w.endDay && w.startPeriod == w.endPeriod && w.startDay != 0)
+        w.endPeriod = std::min(w.startPeriod + length - 1, range.lastPeriod);
+    return w;
+}
+
 Window DefaultWindow(const PeriodRange& range) {
     return Window{range.firstDay, range.firstPeriod, range.lastDay, range.lastPeriod};
 }
@@ -284,15 +291,34 @@ bool InWindow(int day, int period, int length, const Window& w, int firstPeriod,
     return false;
 }
 
-Window FindGroupWindow(const WorkingSet& ws, const std::string& group, int klass, int k,
+namespace {
+
+bool OfKind(const LessonEntry& e, int blockLength) {
+    return blockLength == 0 || (e.blockLength == blockLength && e.blockPos == 1) ||
+           (blockLength == 1 && e.blockLength <= 1);
+}
+
+}  // namespace
+
+int CountLessonsOfKind(const WorkingSet& ws, int klass, int subject, int teacher, int blockLength,
                        const PeriodRange& range) {
+    int count = 0;
+    WalkEntries(ws, klass, range, [&](int, int, const LessonEntry& e) {
+        if (e.subject == subject && e.teacher == teacher && OfKind(e, blockLength)) ++count;
+        return true;
+    });
+    return count;
+}
+
+Window FindGroupWindow(const WorkingSet& ws, const std::string& group, int klass, int k,
+                       const PeriodRange& range, int blockLength) {
     int count = 0;
     std::optional<Window> found;
     for (const CombinedRow& row : ws.combined) {
         if (row.group != group || row.klass == klass || row.klass < 1 || row.klass > ws.grid.Classes())
             continue;
         WalkEntries(ws, row.klass, range, [&](int d, int p, const LessonEntry& e) {
-            if (e.subject == row.subject && e.teacher == row.teacher && ++count == k)
+            if (e.subject == row.subject && e.teacher == row.teacher && OfKind(e, blockLength) && ++count == k)
                 found = SinglePosition(d, p);
             return !found;
         });
@@ -302,13 +328,14 @@ Window FindGroupWindow(const WorkingSet& ws, const std::string& group, int klass
 }
 
 Window FindPartnerWindow(const WorkingSet& ws, int klass, int subject, int teacher, int k,
-                         const PeriodRange& range) {
+                         const PeriodRange& range, int blockLength) {
     int count = 0;
     std::optional<Window> found;
     for (const PlanRow& row : ws.plan) {
         if (row.klass != klass || row.subject != subject || row.teacher == teacher) continue;
         WalkEntries(ws, klass, range, [&](int d, int p, const LessonEntry& e) {
-            if (e.subject == subject && e.teacher != teacher && ++count == k) found = SinglePosition(d, p);
+            if (e.subject == subject && e.teacher != teacher && OfKind(e, blockLength) && ++count == k)
+                found = SinglePosition(d, p);
             return !found;
         });
         if (found) return *found;
@@ -330,6 +357,7 @@ Window FindProgressWindow(const WorkingSet& ws, int grade, int klass, int subjec
 Window FindProgressWindowOf(const WorkingSet& ws, std::span<const int> parallelRows, int subject, int teacher,
                             int k, const PeriodRange& range) {
     Window w = DefaultWindow(range);
+    bool closed = false;
     for (const int planRow : parallelRows) {
         const PlanRow& row = ws.plan[static_cast<std::size_t>(planRow - 1)];
         int count = 0;
@@ -349,7 +377,9 @@ Window FindProgressWindowOf(const WorkingSet& ws, std::span<const int> parallelR
                     nd = d + 1;
                     np = range.firstPeriod;
                 }
-                if (nd <= range.lastDay && Before(w.startDay, w.startPeriod, nd, np)) {
+                if (nd > range.lastDay) {
+                    closed = true;  // the (k-1)-th lesson fills the week's last cell: nothing after it
+                } else if (Before(w.startDay, w.startPeriod, nd, np)) {
                     w.startDay = nd;
                     w.startPeriod = np;
                 }
@@ -359,7 +389,9 @@ Window FindProgressWindowOf(const WorkingSet& ws, std::span<const int> parallelR
                     nd = d - 1;
                     np = range.lastPeriod;
                 }
-                if (nd >= range.firstDay && Before(nd, np, w.endDay, w.endPeriod)) {
+                if (nd < range.firstDay) {
+                    closed = true;  // the (k+1)-th lesson holds the week's first cell: nothing before it
+                } else if (Before(nd, np, w.endDay, w.endPeriod)) {
                     w.endDay = nd;
                     w.endPeriod = np;
                 }
@@ -368,7 +400,7 @@ Window FindProgressWindowOf(const WorkingSet& ws, std::span<const int> parallelR
             return true;
         });
     }
-    return w;
+    return closed ? Window{} : w;
 }
 
 Window FindSyncWindow(const WorkingSet& ws, int klass, int syncSubject, int k, const PeriodRange& range) {
@@ -498,9 +530,19 @@ void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const 
     const bool progress =
         segment == kSegMain && length == 1 && teacher != 0 && !facts.consecutive.found && facts.Parallel();
 
-    const Window groupWin = hasGroup ? FindGroupWindow(ws, facts.group.group, klass, k, range) : Window{};
+    // Rows with a block rule meet their group's or partner's lessons kind by kind (block with
+    // block, single with single); the others by the k-th lesson of the segment.
+    const int kind = facts.consecutive.found && (hasGroup || facts.partner) ? length : 0;
+    const int kOfKind =
+        kind == 0 ? k : CountLessonsOfKind(ws, klass, subject, teacher, kind, range) + 1;
+    const Window groupWin =
+        hasGroup
+            ? WidenToBlock(FindGroupWindow(ws, facts.group.group, klass, kOfKind, range, kind), length, range)
+            : Window{};
     const Window partnerWin =
-        facts.partner ? FindPartnerWindow(ws, klass, subject, teacher, k, range) : Window{};
+        facts.partner
+            ? WidenToBlock(FindPartnerWindow(ws, klass, subject, teacher, kOfKind, range, kind), length, range)
+            : Window{};
     const Window progressWin =
         progress ? FindProgressWindowOf(ws, facts.parallelRows, subject, teacher, k, range) : Window{};
     const Window syncWin = sync ? FindSyncWindow(ws, klass, row.syncSubject, k, range) : Window{};
@@ -509,10 +551,18 @@ void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const 
     ShuffleOrders(range.firstDay, range.lastDay, range.firstPeriod, range.lastPeriod, rng, scratch.days,
                   scratch.periods);
 
-    // Values that depend on the day only, or on nothing of the position, computed once.
-    constexpr int kMaxDays = 7;
-    std::array<std::int8_t, kMaxDays + 2> freeGrade{}, freeSubject{}, leastDay{};
-    std::array<std::int16_t, kMaxDays + 2> spread{}, teacherBusy{}, teacherWeek{};
+    // Values that depend on the day only, or on nothing of the position, computed once. Indexed by
+    // day number and period number, sized by the project's format (which the database may make
+    // larger than the usual week).
+    const auto dayIndexes = static_cast<std::size_t>(std::max(range.lastDay, 0) + 1);
+    auto& freeGrade = scratch.freeGrade;
+    auto& freeSubject = scratch.freeSubject;
+    auto& leastDay = scratch.leastDay;
+    auto& spread = scratch.spread;
+    auto& teacherBusy = scratch.teacherBusy;
+    auto& teacherWeek = scratch.teacherWeek;
+    for (auto* v : {&freeGrade, &freeSubject, &leastDay}) v->assign(dayIndexes, 0);
+    for (auto* v : {&spread, &teacherBusy, &teacherWeek}) v->assign(dayIndexes, 0);
     {
         const auto& tally = row.dayTally;
         int least = 1 << 30;
@@ -533,8 +583,8 @@ void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const 
         }
     }
     // Edge periods already used too often by the teacher.
-    constexpr int kMaxPeriods = 17;
-    std::array<std::int8_t, kMaxPeriods + 2> edgeBad{};
+    auto& edgeBad = scratch.edgeBad;
+    edgeBad.assign(static_cast<std::size_t>(std::max(range.lastPeriod, 0) + 1), 0);
     if (teacher != 0)
         for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
             if (IsEdgePeriod(f, p))
@@ -561,7 +611,7 @@ void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const 
                 continue;
             if (alternating &&
                 CheckVenueAdjustment(ws, d, p, klass, subject, teacher, venue, row.weekValidity,
-                                     facts.venue.use, range) != PlacementVerdict::Ok)
+                                     facts.venue.use, range, length) != PlacementVerdict::Ok)
                 continue;
             if (hasGroup && !InWindow(d, p, length, groupWin, range.firstPeriod, range.lastPeriod)) continue;
             if (facts.partner && !InWindow(d, p, length, partnerWin, range.firstPeriod, range.lastPeriod))

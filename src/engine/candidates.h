@@ -40,6 +40,10 @@ struct Window {
 };
 // The whole range: from (first day, first period) to (last day, last period).
 Window DefaultWindow(const PeriodRange& range);
+// A one-position window (the combined-class or partner lesson that sets the time) widened to a
+// block of `length` periods starting there, so that a block of a combined group or of two
+// teachers can go where the other class's (or teacher's) block begins. Other windows unchanged.
+Window WidenToBlock(const Window& window, int length, const PeriodRange& range);
 
 // Candidate columns, 1-based as the ranking describes them.
 enum CandidateColumn : int {
@@ -132,10 +136,18 @@ bool InWindow(int day, int period, int length, const Window& window, int firstPe
 
 // ---- Window finders (k: the item's lesson number in the segment) --------------------------------
 
+// With `blockLength` 0 every entry counts (the k-th lesson in week order). With a block length
+// (rows that have a consecutive rule), only lessons of that kind count: block starts of that
+// length, or single lessons for 1, and k is the item's number among its own kind; so the n-th
+// block of one class meets the n-th block of the other whatever the order of blocks and singles.
 Window FindGroupWindow(const WorkingSet& ws, const std::string& group, int klass, int k,
-                       const PeriodRange& range);
+                       const PeriodRange& range, int blockLength = 0);
 Window FindPartnerWindow(const WorkingSet& ws, int klass, int subject, int teacher, int k,
-                         const PeriodRange& range);
+                         const PeriodRange& range, int blockLength = 0);
+// Lessons of (class, subject, teacher) in the range that start a block of `blockLength` periods
+// (single lessons for 1).
+int CountLessonsOfKind(const WorkingSet& ws, int klass, int subject, int teacher, int blockLength,
+                       const PeriodRange& range);
 Window FindProgressWindow(const WorkingSet& ws, int grade, int klass, int subject, int teacher, int k,
                           const PeriodRange& range);
 Window FindSyncWindow(const WorkingSet& ws, int klass, int syncSubject, int k, const PeriodRange& range);
@@ -176,6 +188,8 @@ private:
 };
 
 // FindProgressWindow over the given parallel plan rows (RankingLookups::RowFacts::parallelRows).
+// When a parallel class's (k-1)-th lesson holds the range's last cell, or its (k+1)-th lesson the
+// first cell, no position fits and the window is empty (Window{}: InWindow is false everywhere).
 Window FindProgressWindowOf(const WorkingSet& ws, std::span<const int> parallelRows, int subject, int teacher,
                             int k, const PeriodRange& range);
 
@@ -184,6 +198,9 @@ Window FindProgressWindowOf(const WorkingSet& ws, std::span<const int> parallelR
 struct CandidateScratch {
     std::vector<int> days;
     std::vector<int> periods;
+    // Per-day values (indexed by day number) and per-period edge marks (by period number).
+    std::vector<std::int8_t> freeGrade, freeSubject, leastDay, edgeBad;
+    std::vector<std::int16_t> spread, teacherBusy, teacherWeek;
 };
 
 // Builds the sorted candidate list of the item into `out` (cleared first). `segment` is the

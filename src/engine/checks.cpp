@@ -187,14 +187,14 @@ PlacementVerdict CheckOccupancy(const WorkingSet& ws, int day, int firstPeriod, 
 
 PlacementVerdict CheckVenueAdjustment(const WorkingSet& ws, int day, int period, int klass, int subject,
                                       int teacher, int venue, int weekValidity, int useMode,
-                                      const PeriodRange& range) {
+                                      const PeriodRange& range, int length) {
     if (venue <= 0 || (useMode != kVenueOddLessons && useMode != kVenueEvenLessons))
         return PlacementVerdict::Ok;
     const int capacity = VenueCapacity(ws, venue);
     int number = 0;
     for (int d = range.firstDay; d <= range.lastDay; ++d) {
         for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) {
-            bool lesson = d == day && p == period;
+            bool lesson = d == day && p >= period && p < period + length;
             if (!lesson)
                 for (const LessonEntry& e : ws.grid.Cell(d, p, klass))
                     if (e.subject == subject) lesson = true;

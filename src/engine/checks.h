@@ -53,13 +53,14 @@ PlacementVerdict CheckOccupancy(const WorkingSet& ws, int day, int firstPeriod, 
                                 std::string_view group);
 
 // Would renumbering the class's lessons of the subject (odd/even venue use `useMode`) with a new
-// lesson at (day, period) overfill the venue at one of the lessons that get it? Ok or
+// lesson at periods period..period+length-1 of the day (a block counts one lesson per period, as
+// RenumberVenueUse numbers it) overfill the venue at one of the lessons that get it? Ok or
 // VenueAdjustConflict. Uses of the venue by other classes count once per class; the own class's
 // partner entries and its entries of this subject and teacher do not count; any other own entry
 // using the venue adds one.
 PlacementVerdict CheckVenueAdjustment(const WorkingSet& ws, int day, int period, int klass, int subject,
                                       int teacher, int venue, int weekValidity, int useMode,
-                                      const PeriodRange& range);
+                                      const PeriodRange& range, int length = 1);
 
 // The combined judgement of one single lesson of a plan row at (day, period), as manual placement
 // and batch scheduling use it: CheckPlanDone, CheckRestrictions (the venue rule's venue),
