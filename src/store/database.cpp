@@ -73,6 +73,14 @@ QString Database::DefaultPath() {
     return env.isEmpty() ? u"CourseTable.db"_s : env;
 }
 
+QString Database::DisplayAddress(const QString& address) {
+    if (!ServerAddress::IsServerAddress(address)) return address;
+    QUrl url(address);
+    url.setPassword({});
+    url.setQuery(QString());
+    return url.toString();
+}
+
 QString Database::Open(const QString& address) {
     Close();
     static QAtomicInt counter;

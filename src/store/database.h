@@ -38,6 +38,8 @@ public:
 
     // The database named by KELVORA_DB, or "CourseTable.db" in the current folder.
     static QString DefaultPath();
+    // `address` as it may be shown or logged: a server address loses any password and options.
+    static QString DisplayAddress(const QString& address);
 
     // Opens the SQLite file at `address`, or the server database a postgresql:// address names.
     // A missing file or an empty server database is given the full schema and the delivered rows.

@@ -50,6 +50,11 @@ TEST_P(ServerAddressTest, Parses) {
     EXPECT_FALSE(parsed->Display().contains(u'?'));
 }
 
+TEST(ServerAddressDisplay, NeverShowsAPassword) {
+    EXPECT_EQ(Database::DisplayAddress(u"postgresql://u:secret@h:5/d?password=x"_s), u"postgresql://u@h:5/d"_s);
+    EXPECT_EQ(Database::DisplayAddress(u"/tmp/a.db"_s), u"/tmp/a.db"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     All, ServerAddressTest,
     ::testing::Values(
