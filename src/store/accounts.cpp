@@ -19,8 +19,8 @@ SignInResult SignIn(const QSqlDatabase& db, const QString& account, const QStrin
         return r;
     }
     QSqlQuery q(db);
-    if (QString err = Exec(q, u"SELECT ZHID, ZHM, ZHMM, ZHLX FROM ManageZH WHERE lower(ZHM) = lower(?) ORDER BY ZHID"_s,
-                           {account});
+    if (QString err = Exec(q, u"SELECT ZHID, ZHM, ZHMM, ZHLX FROM ManageZH WHERE "_s + NameEquals(u"ZHM"_s) + u" ORDER BY ZHID"_s,
+                           {FoldName(account)});
         !err.isEmpty()) {
         r.error = err;
         return r;

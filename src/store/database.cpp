@@ -2,13 +2,69 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "store/schema.h"
 #include "store/sql.h"
 
 namespace kelvora::store {
+namespace {
+
+// A libpq connection-string value in single quotes, with \ and ' escaped.
+QString QuotedOption(const QString& value) {
+    QString v = value;
+    v.replace(u'\\', u"\\\\"_s).replace(u'\'', u"\\'"_s);
+    return u'\'' + v + u'\'';
+}
+
+}  // namespace
+
+bool ServerAddress::IsServerAddress(const QString& address) {
+    return address.startsWith("postgresql://"_L1, Qt::CaseInsensitive) ||
+           address.startsWith("postgres://"_L1, Qt::CaseInsensitive);
+}
+
+std::optional<ServerAddress> ServerAddress::Parse(const QString& address, QString* error) {
+    auto fail = [&](const QString& why) -> std::optional<ServerAddress> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    if (error) error->clear();
+    if (!IsServerAddress(address)) return std::nullopt;
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return fail(u"数据库服务器地址无效（应为 postgresql://用户@主机:端口/数据库）"_s);
+    if (!url.password().isEmpty())
+        return fail(u"数据库服务器地址中不能写密码：请用环境变量 PGPASSWORD 或密码文件 ~/.pgpass"_s);
+    ServerAddress s;
+    s.user = url.userName();
+    s.host = url.host();
+    s.port = url.port(0);
+    s.database = url.path(QUrl::FullyDecoded);
+    if (s.database.startsWith(u'/')) s.database.remove(0, 1);
+    if (s.database.isEmpty() || s.database.contains(u'/'))
+        return fail(u"数据库服务器地址缺少数据库名（postgresql://主机/数据库）"_s);
+    static const QRegularExpression kKeyword(u"^[a-z_]+$"_s);
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        if (!kKeyword.match(key).hasMatch()) return fail(u"数据库服务器地址的选项无效：%1"_s.arg(key));
+        if (key == "password"_L1)
+            return fail(u"数据库服务器地址中不能写密码：请用环境变量 PGPASSWORD 或密码文件 ~/.pgpass"_s);
+        s.options << key + u'=' + QuotedOption(value);
+    }
+    return s;
+}
+
+QString ServerAddress::Display() const {
+    QString out = u"postgresql://"_s;
+    if (!user.isEmpty()) out += user + u'@';
+    out += host.contains(u':') ? u'[' + host + u']' : host;
+    if (port) out += u':' + QString::number(port);
+    return out + u'/' + database;
+}
 
 Database::~Database() { Close(); }
 
@@ -17,22 +73,48 @@ QString Database::DefaultPath() {
     return env.isEmpty() ? u"CourseTable.db"_s : env;
 }
 
-QString Database::Open(const QString& path) {
+QString Database::DisplayAddress(const QString& address) {
+    if (!ServerAddress::IsServerAddress(address)) return address;
+    QUrl url(address);
+    url.setPassword({});
+    url.setQuery(QString());
+    return url.toString();
+}
+
+QString Database::Open(const QString& address) {
     Close();
     static QAtomicInt counter;
     m_connectionName = u"kelvora-%1"_s.arg(counter.fetchAndAddRelaxed(1));
-    m_path = path;
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) return u"数据库路径不是文件：%1"_s.arg(path);
-    if (!QSqlDatabase::isDriverAvailable(u"QSQLITE"_s)) return u"缺少 SQLite 数据库驱动程序"_s;
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
-    db.setDatabaseName(path);
-    if (!db.open()) {
-        const QString err = db.lastError().text();
-        db = QSqlDatabase();
-        Close();
-        return err.isEmpty() ? u"无法打开数据库 %1"_s.arg(path) : err;
+    m_path = address;
+    if (ServerAddress::IsServerAddress(address)) {
+        QString err;
+        const auto server = ServerAddress::Parse(address, &err);
+        if (!server) return Fail(err);
+        return OpenServer(*server);
     }
+    return OpenFile(address);
+}
+
+QString Database::Fail(const QString& error) {
+    Close();
+    return error;
+}
+
+QString Database::OpenFile(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) return Fail(u"数据库路径不是文件：%1"_s.arg(path));
+    if (!QSqlDatabase::isDriverAvailable(u"QSQLITE"_s)) return Fail(u"缺少 SQLite 数据库驱动程序"_s);
+    QString openError;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            openError = db.lastError().text();
+            if (openError.isEmpty()) openError = u"无法打开数据库 %1"_s.arg(path);
+        }
+    }
+    if (!openError.isEmpty()) return Fail(openError);
+    QSqlDatabase db = Connection();
     // Reading an unrelated or damaged file fails here rather than later.
     QString probeError;
     {
@@ -41,8 +123,7 @@ QString Database::Open(const QString& path) {
     }
     if (!probeError.isEmpty()) {
         db = QSqlDatabase();
-        Close();
-        return probeError;
+        return Fail(probeError);
     }
     // Write-ahead logging with normal syncing: a commit no longer waits for two disk flushes, which
     // made row-by-row imports crawl; a crash still never leaves a half-written transaction.
@@ -54,10 +135,40 @@ QString Database::Open(const QString& path) {
     if (!HasSchema(db)) {
         if (QString err = CreateSchema(db); !err.isEmpty()) {
             db = QSqlDatabase();
-            Close();
-            return err;
+            return Fail(err);
         }
     }
+    return {};
+}
+
+QString Database::OpenServer(const ServerAddress& server) {
+    if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s))
+        return Fail(u"缺少 PostgreSQL 数据库驱动程序（Qt 的 QPSQL 插件）"_s);
+    QString err;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_connectionName);
+        db.setHostName(server.host);
+        if (server.port) db.setPort(server.port);
+        db.setDatabaseName(server.database);
+        if (!server.user.isEmpty()) db.setUserName(server.user);
+        // No password here: libpq takes it from PGPASSWORD or the password file.
+        QStringList options = server.options;
+        options << u"application_name='kelvora'"_s;
+        db.setConnectOptions(options.join(u';'));
+        if (!db.open()) {
+            err = db.lastError().text().trimmed();
+            if (err.isEmpty()) err = u"无法连接数据库服务器"_s;
+            err = u"无法连接数据库服务器 %1：%2"_s.arg(server.Display(), err);
+        } else {
+            QSqlQuery q(db);
+            // Texts travel as UTF-8 whatever the server's default.
+            if (!q.exec(u"SET client_encoding TO 'UTF8'"_s)) err = q.lastError().text();
+            // Notices (e.g. of cascading drops) are not for the user's terminal.
+            if (err.isEmpty() && !q.exec(u"SET client_min_messages TO warning"_s)) err = q.lastError().text();
+        }
+        if (err.isEmpty() && !HasSchema(db)) err = CreateSchema(db);
+    }
+    if (!err.isEmpty()) return Fail(err);
     return {};
 }
 
@@ -73,6 +184,13 @@ void Database::Close() {
 
 bool Database::IsOpen() const {
     return !m_connectionName.isEmpty() && QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+bool Database::IsServer() const { return ServerAddress::IsServerAddress(m_path); }
+
+QString Database::Describe() const {
+    if (const auto server = ServerAddress::Parse(m_path)) return server->Display();
+    return QFileInfo(m_path).absoluteFilePath();
 }
 
 QSqlDatabase Database::Connection() const { return QSqlDatabase::database(m_connectionName, false); }

@@ -1,10 +1,33 @@
 #pragma once
-// The database connection. One file (SQLite) holds every project, the accounts and the settings.
+// The database connection. One database holds every project, the accounts and the settings: an
+// SQLite file (the default), or a database on a PostgreSQL server shared by several computers.
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace kelvora::store {
+
+// A server database named by "postgresql://[user@]host[:port]/dbname[?option=value&...]"
+// (also "postgres://"). The options are libpq connection keywords (sslmode, connect_timeout,
+// options, ...). A password is never part of the address: libpq reads it from PGPASSWORD or the
+// password file (~/.pgpass, or the file PGPASSFILE names).
+struct ServerAddress {
+    QString user;  // empty: libpq's default (PGUSER, else the login name)
+    QString host;
+    int port = 0;  // 0: libpq's default (PGPORT, else 5432)
+    QString database;
+    QStringList options;  // "keyword=value"
+
+    // Parses `address`; std::nullopt when it is not a server address. A malformed server address
+    // (or one carrying a password) gives std::nullopt with `error` set.
+    static std::optional<ServerAddress> Parse(const QString& address, QString* error = nullptr);
+    // True when `address` starts with a server scheme (then it is never taken for a file name).
+    static bool IsServerAddress(const QString& address);
+    // The address without options, as shown to the user.
+    QString Display() const;
+};
 
 class Database {
 public:
@@ -13,18 +36,29 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // The file named by KELVORA_DB, or "CourseTable.db" in the current folder.
+    // The database named by KELVORA_DB, or "CourseTable.db" in the current folder.
     static QString DefaultPath();
+    // `address` as it may be shown or logged: a server address loses any password and options.
+    static QString DisplayAddress(const QString& address);
 
-    // Opens the SQLite file at `path`; a missing file is created with the full schema and the
-    // delivered rows. An existing schema is never altered. Returns the error text, empty on success.
-    QString Open(const QString& path);
+    // Opens the SQLite file at `address`, or the server database a postgresql:// address names.
+    // A missing file or an empty server database is given the full schema and the delivered rows.
+    // An existing schema is never altered. Returns the error text, empty on success.
+    QString Open(const QString& address);
     void Close();
     bool IsOpen() const;
+    // The address given to Open (a file path or a server address).
     QString Path() const { return m_path; }
+    // The file's absolute path, or the server address without options.
+    QString Describe() const;
+    bool IsServer() const;
     QSqlDatabase Connection() const;
 
 private:
+    QString OpenFile(const QString& path);
+    QString OpenServer(const ServerAddress& server);
+    QString Fail(const QString& error);
+
     QString m_connectionName;
     QString m_path;
 };

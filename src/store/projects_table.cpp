@@ -45,7 +45,7 @@ std::optional<ProjectInfo> FindProject(const QSqlDatabase& db, int kbid) {
 }
 
 std::optional<ProjectInfo> FindProjectByName(const QSqlDatabase& db, const QString& name) {
-    const auto rows = Select(db, u"WHERE lower(KBMC) = lower(?)"_s, {name.trimmed()});
+    const auto rows = Select(db, u"WHERE "_s + NameEquals(u"KBMC"_s), {FoldName(name.trimmed())});
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }

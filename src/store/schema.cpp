@@ -90,6 +90,9 @@ QString CreateTableSql(const Table& t, bool postgres) {
             decl = postgres ? u"SERIAL PRIMARY KEY"_s : u"INTEGER PRIMARY KEY AUTOINCREMENT"_s;
         else if (type == "int"_L1)
             decl = u"INTEGER NOT NULL DEFAULT 0"_s;
+        else if (postgres)
+            // Code-point order and A-Z-only case folding, as SQLite compares text.
+            decl = u"TEXT COLLATE \"C\" NOT NULL DEFAULT ''"_s;
         else
             decl = u"TEXT NOT NULL DEFAULT ''"_s;
         cols << QLatin1StringView(f.name) + u' ' + decl;
@@ -113,6 +116,19 @@ QStringList FieldNames(const QString& table) {
     return names;
 }
 
+QString KeyField(const QString& table) {
+    const QStringList fields = FieldNames(table);
+    return fields.isEmpty() ? QString() : fields.first();
+}
+
+bool IsIntegerField(const QString& table, const QString& field) {
+    for (const Table& t : Tables())
+        if (table == QLatin1StringView(t.name))
+            for (const Field& f : t.fields)
+                if (field == QLatin1StringView(f.name)) return qstrcmp(f.type, "text") != 0;
+    return false;
+}
+
 QStringList ProjectTables() {
     QStringList names;
     for (const Table& t : Tables())
@@ -122,15 +138,24 @@ QStringList ProjectTables() {
 }
 
 bool HasSchema(const QSqlDatabase& db) {
+    if (DialectOf(db) == Dialect::PostgreSQL)
+        // The table as the connection's search path finds it, not one in another schema.
+        return QueryInt(db, u"SELECT CASE WHEN to_regclass('kbset') IS NULL THEN 0 ELSE 1 END"_s) == 1;
     const QStringList tables = db.tables();
     return tables.contains(u"KBSet"_s, Qt::CaseInsensitive);
 }
 
 QString CreateSchema(QSqlDatabase& db) {
-    const bool postgres = db.driverName() == "QPSQL"_L1;
+    const bool postgres = DialectOf(db) == Dialect::PostgreSQL;
     Transaction tx(db);
     if (!tx.Started()) return tx.Error();
     QSqlQuery q(db);
+    if (postgres) {
+        // Two programs starting on one empty server database: the second waits here and then
+        // finds the schema the first created.
+        if (!q.exec(u"SELECT pg_advisory_xact_lock(4805397)"_s)) return q.lastError().text();
+        if (HasSchema(db)) return tx.Commit();
+    }
     for (const Table& t : Tables()) {
         if (!q.exec(CreateTableSql(t, postgres))) return q.lastError().text();
     }

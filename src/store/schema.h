@@ -12,6 +12,10 @@ namespace kelvora::store {
 QStringList TableNames();
 // Field names of a table in column order (key first).
 QStringList FieldNames(const QString& table);
+// The key field of a table (its first field).
+QString KeyField(const QString& table);
+// True for a field holding whole numbers (keys included), false for a text field.
+bool IsIntegerField(const QString& table, const QString& field);
 // Tables that carry a KBID column (everything but the global ManageZH, SYSPKSet and PrintSet).
 QStringList ProjectTables();
 

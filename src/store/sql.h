@@ -1,10 +1,26 @@
 #pragma once
-// Small helpers over Qt SQL: prepared statements with bound values, and a transaction guard.
-// Table and field names in statements come from code only; every value is bound.
+// Small helpers over Qt SQL: prepared statements with bound values, a transaction guard, and the
+// few places where SQLite and a PostgreSQL server differ. Table and field names in statements come
+// from code only; every value is bound.
+//
+// Writing SQL that runs on both:
+//  - keys: insert without the key and read it back with Insert(); after inserting explicit keys
+//    call SyncKeyGenerator() for the table;
+//  - names: compare with NameEquals(field) and bind FoldName(value) (only A-Z fold, as in the engine);
+//  - many rows: RowInserter (multi-row INSERT in chunks);
+//  - a bound value whose type the statement does not fix (select list of INSERT ... SELECT, a
+//    VALUES list joined to a table): write kIntParam / kTextParam instead of "?";
+//  - flags are INTEGER 0/1: compare with "= 1", never use a bare column or a comparison as a
+//    value (a server's booleans are not integers); use CASE WHEN ... THEN 1 ELSE 0 END;
+//  - text: "=" and ORDER BY compare code points on both (server text columns use the C collation);
+//    LIKE differs in case (SQLite folds A-Z, a server does not): avoid it for names;
+//  - groups: GROUP BY does not sort on a server: add ORDER BY;
+//  - a transaction that reads rows and writes depending on what it read starts with LockProject().
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <optional>
@@ -26,6 +42,55 @@ std::optional<int> Insert(const QSqlDatabase& db, const QString& sql, const QVar
 std::optional<int> QueryInt(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 // Text of the first column of the first row; std::nullopt when no row or error.
 std::optional<QString> QueryText(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+enum class Dialect { SQLite, PostgreSQL };
+Dialect DialectOf(const QSqlDatabase& db);
+
+// A placeholder with its type stated, for a place where the statement does not fix the type of
+// the bound value. Valid on both dialects.
+inline constexpr QLatin1StringView kIntParam{"CAST(? AS INTEGER)"};
+inline constexpr QLatin1StringView kTextParam{"CAST(? AS TEXT)"};
+
+// Names are looked up ignoring the case of the Latin letters A-Z only (the engine's rule): the
+// condition "lower(field) = ?" with FoldName(name) bound. On both dialects lower() of a stored
+// name folds A-Z only (server text columns use the C collation).
+QString NameEquals(const QString& field);
+QString FoldName(const QString& name);
+
+// Makes the rest of the current transaction the only writer of project `kbid`: the project's
+// KBSet row is locked on a server, the database's write lock is taken on SQLite. Another client
+// saving the same project waits until this transaction ends, so what it read stays true until
+// the commit. Call it first in the transaction.
+QString LockProject(const QSqlDatabase& db, int kbid);
+
+// After rows were inserted with explicit key values: moves the server's key generator of
+// `table` past the largest key, so that later inserts get fresh keys. Nothing to do on SQLite.
+QString SyncKeyGenerator(const QSqlDatabase& db, const QString& table, const QString& keyField);
+
+// Inserts rows into one table with multi-row INSERT statements of up to `rowsPerStatement`
+// rows; rows are inserted in the order they are added. Call Finish() to write the last rows.
+class RowInserter {
+public:
+    RowInserter(QSqlDatabase db, const QString& table, const QStringList& fields, int rowsPerStatement = 64);
+    // Adds one row (one value per field); returns the error text, empty on success.
+    QString Add(const QVariantList& row);
+    QString Finish();
+    int RowsWritten() const { return m_written; }
+
+private:
+    QString Flush();
+    QString StatementFor(int rows) const;
+
+    QSqlDatabase m_db;
+    QString m_head;
+    QString m_tuple;
+    int m_fields;
+    int m_rowsPerStatement;
+    QSqlQuery m_full;
+    bool m_prepared = false;
+    QVariantList m_pending;
+    int m_written = 0;
+};
 
 // Begins a transaction on construction and rolls it back on destruction unless committed.
 class Transaction {

@@ -270,39 +270,16 @@ QString SaveWorkingSet(const QSqlDatabase& db, const WorkingSet& ws) {
     if (!ws.IsOpen()) return {};
     Transaction tx(db);
     if (!tx.Started()) return tx.Error();
+    if (QString err = LockProject(db, ws.kbid); !err.isEmpty()) return err;
     if (QString err = Exec(db, u"DELETE FROM ClassKB WHERE KBID = ?"_s, {ws.kbid}); !err.isEmpty())
         return err;
     const KBGrid& grid = ws.grid;
     if (!grid.IsNull()) {
-        // Rows go in as multi-row INSERTs of kRowsPerInsert rows; the row order (and so the key
-        // order the loader rebuilds cells from) is the walking order below.
-        constexpr int kFields = 12;
-        constexpr int kRowsPerInsert = 64;
-        const QString head =
-            u"INSERT INTO ClassKB (KBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, "
-            u"ManualKE, "
-            "LTJS, ZXKS) VALUES "_s;
-        const QString oneRow = u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
-        auto statementFor = [&](int rows) {
-            QStringList tuples;
-            for (int i = 0; i < rows; ++i) tuples << oneRow;
-            return head + tuples.join(u", "_s);
-        };
-        QSqlQuery fullChunk(db);
-        if (!fullChunk.prepare(statementFor(kRowsPerInsert))) return fullChunk.lastError().text();
-        QVariantList pending;
-        pending.reserve(kFields * kRowsPerInsert);
-        auto flush = [&](bool final) -> QString {
-            const int rows = static_cast<int>(pending.size()) / kFields;
-            if (rows == 0 || (!final && rows < kRowsPerInsert)) return {};
-            QSqlQuery partial(db);
-            QSqlQuery& q = rows == kRowsPerInsert ? fullChunk : partial;
-            if (&q == &partial && !partial.prepare(statementFor(rows))) return partial.lastError().text();
-            for (int i = 0; i < pending.size(); ++i) q.bindValue(i, pending[i]);
-            if (!q.exec()) return q.lastError().text();
-            pending.clear();
-            return {};
-        };
+        // Rows go in as multi-row INSERTs; the row order (and so the key order the loader
+        // rebuilds cells from) is the walking order below.
+        RowInserter insert(db, u"ClassKB"_s,
+                           {u"KBID"_s, u"GradeID"_s, u"ClassID"_s, u"ZS"_s, u"JS"_s, u"SubjectID"_s, u"TeacherID"_s,
+                            u"CDID"_s, u"YXSD"_s, u"ManualKE"_s, u"LTJS"_s, u"ZXKS"_s});
         auto keyOf = [](const auto& rows, int row) {
             return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row - 1)].id
                                                                     : 0;
@@ -314,15 +291,16 @@ QString SaveWorkingSet(const QSqlDatabase& db, const WorkingSet& ws) {
                 for (int p = 1; p <= grid.Periods(); ++p) {
                     for (const LessonEntry& e : grid.Cell(d, p, c)) {
                         if (e.subject <= 0) continue;
-                        pending << ws.kbid << gradeKey << klass.id << d << p << keyOf(ws.subjects, e.subject)
-                                << keyOf(ws.teachers, e.teacher) << keyOf(ws.venues, e.venue)
-                                << e.weekValidity << e.manual << e.blockLength << e.blockPos;
-                        if (QString err = flush(false); !err.isEmpty()) return err;
+                        if (QString err = insert.Add({ws.kbid, gradeKey, klass.id, d, p, keyOf(ws.subjects, e.subject),
+                                                      keyOf(ws.teachers, e.teacher), keyOf(ws.venues, e.venue),
+                                                      e.weekValidity, e.manual, e.blockLength, e.blockPos});
+                            !err.isEmpty())
+                            return err;
                     }
                 }
             }
         }
-        if (QString err = flush(true); !err.isEmpty()) return err;
+        if (QString err = insert.Finish(); !err.isEmpty()) return err;
     }
     QSqlQuery update(db);
     if (!update.prepare(
@@ -374,10 +352,8 @@ int KeyOfName(const QSqlDatabase& db, int kbid, const QString& nameField, const 
     const auto it = kTables.find(nameField);
     if (it == kTables.end()) return 0;
     const auto& [table, key] = *it;
-    return QueryInt(db,
-                    u"SELECT %1 FROM %2 WHERE KBID = ? AND lower(%3) = lower(?) ORDER BY %1"_s.arg(key, table,
-                                                                                                   nameField),
-                    {kbid, name.trimmed()})
+    return QueryInt(db, u"SELECT %1 FROM %2 WHERE KBID = ? AND %3 ORDER BY %1"_s.arg(key, table, NameEquals(nameField)),
+                    {kbid, FoldName(name.trimmed())})
         .value_or(0);
 }
 

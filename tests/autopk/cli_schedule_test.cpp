@@ -10,6 +10,7 @@
 #include "store/database.h"
 #include "store/projects_table.h"
 #include "store/sql.h"
+#include "store/test_database.h"
 #include "store/working_set_store.h"
 
 namespace kelvora {
@@ -39,12 +40,12 @@ const QString kProject = u"示例学校（小）"_s;
 class CliSchedule : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_EQ(m_db.Error(), QString());
         const CliRun demo = Run({u"demo"_s, u"--size"_s, u"small"_s, u"--seed"_s, u"1"_s});
         ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
     }
     CliRun Run(const QStringList& args) { return RunCli(QStringList{u"--db"_s, DbPath()} + args); }
-    QString DbPath() const { return m_dir.filePath(u"k.db"_s); }
+    QString DbPath() const { return m_db.Address(); }
 
     // The project as the next start of the program would load it.
     WorkingSet Load() {
@@ -73,7 +74,7 @@ protected:
         return rows;
     }
 
-    QTemporaryDir m_dir;
+    testing::TestDatabase m_db;
 };
 
 TEST_F(CliSchedule, SmallSchoolIsScheduledCompletelyAndSavedSoundly) {
@@ -140,9 +141,10 @@ void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 class CliScheduleUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CliScheduleUsage, RefusedWithExitCode2) {
-    QTemporaryDir dir;
-    ASSERT_EQ(RunCli({u"--db"_s, dir.filePath(u"k.db"_s), u"demo"_s, u"--size"_s, u"small"_s}).exitCode, 0);
-    const CliRun r = RunCli(QStringList{u"--db"_s, dir.filePath(u"k.db"_s), u"schedule"_s} + GetParam().args);
+    testing::TestDatabase db;
+    ASSERT_EQ(db.Error(), QString());
+    ASSERT_EQ(RunCli({u"--db"_s, db.Address(), u"demo"_s, u"--size"_s, u"small"_s}).exitCode, 0);
+    const CliRun r = RunCli(QStringList{u"--db"_s, db.Address(), u"schedule"_s} + GetParam().args);
     EXPECT_EQ(r.exitCode, 2) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains(QString::fromUtf8(GetParam().message))) << r.err.toStdString();
 }

@@ -155,11 +155,8 @@ TEST_P(EditUnchanged, WritesNothing) {
     // The stored values, with blanks around them, as a user might leave them.
     Record values = s.Values(c.kind, c.row);
     for (QString& v : values) v = u" "_s + v + u" "_s;
-    Run(u"CREATE TRIGGER no_update_teacher BEFORE UPDATE ON TeacherSet BEGIN SELECT RAISE(ABORT, 'written'); END"_s);
-    Run(u"CREATE TRIGGER no_update_subject BEFORE UPDATE ON SubjectSet BEGIN SELECT RAISE(ABORT, 'written'); END"_s);
-    Run(u"CREATE TRIGGER no_update_venue BEFORE UPDATE ON CDSet BEGIN SELECT RAISE(ABORT, 'written'); END"_s);
-    Run(u"CREATE TRIGGER no_update_grade BEFORE UPDATE ON GradeSet BEGIN SELECT RAISE(ABORT, 'written'); END"_s);
-    Run(u"CREATE TRIGGER no_update_class BEFORE UPDATE ON ClassSet BEGIN SELECT RAISE(ABORT, 'written'); END"_s);
+    for (const QString table : {u"TeacherSet"_s, u"SubjectSet"_s, u"CDSet"_s, u"GradeSet"_s, u"ClassSet"_s})
+        FailWhen(u"BEFORE UPDATE"_s, table, {}, u"written"_s);
     const ChangeResult r = s.Edit(c.kind, c.row, values);
     EXPECT_EQ(r.status, Status::Unchanged) << r.message.toStdString();
 }
@@ -174,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, EditUnchanged,
 
 TEST_F(SchoolFixture, AFailedWriteLeavesWorkingSetAndDatabaseAsTheyWere) {
     BaseDataService s = Service();
-    Run(u"CREATE TRIGGER refuse BEFORE UPDATE ON CDSet BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
-    Run(u"CREATE TRIGGER refuse_insert BEFORE INSERT ON CDSet BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    FailWhen(u"BEFORE UPDATE"_s, u"CDSet"_s, {}, u"disk full"_s);
+    FailWhen(u"BEFORE INSERT"_s, u"CDSet"_s, {}, u"disk full"_s);
     const QStringList before = BaseRows(s);
     const ChangeResult edit = s.Edit(BaseKind::Venue, 1, {u"新实验室"_s, u"5"_s, u""_s});
     EXPECT_EQ(edit.status, Status::Failed);

@@ -191,7 +191,7 @@ TEST_F(FormatChangeStoreTest, PeriodTimesAreRows1ToPExactly) {
 
 TEST_F(FormatChangeStoreTest, FailureHalfWayChangesNothing) {
     Build({"fail", Fmt(1, 4, 4, 2), Fmt(2, 4, 4, 1), {{2, 2}, {2, 11}}, {}});
-    Run(u"CREATE TRIGGER fail_times BEFORE INSERT ON SJSet BEGIN SELECT RAISE(ABORT, 'injected failure'); END"_s);
+    FailWhen(u"BEFORE INSERT"_s, u"SJSet"_s);
     const auto counters = Counters();
     EXPECT_TRUE(ApplyFormatChange(Db(), m_kbid, Fmt(2, 4, 4, 1), {u"x"_s}).contains(u"injected failure"_s));
     EXPECT_EQ(Where("ClassKB", "ClassKBID", m_lessonKeys[0]), (Spot{2, 2}));

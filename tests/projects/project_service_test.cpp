@@ -280,16 +280,14 @@ class ProjectCopyFailureTest : public ProjectCopyTest, public ::testing::WithPar
 TEST_P(ProjectCopyFailureTest, FailureHalfWayLeavesNothingBehind) {
     // The failure strikes the first row the copy writes into the table.
     const QString table = QString::fromLatin1(GetParam());
-    Run(u"CREATE TRIGGER fail_copy BEFORE INSERT ON %1 WHEN NEW.KBID > ? BEGIN SELECT RAISE(ABORT, "
-        "'injected failure'); END"_s.arg(table)
-            .replace(u"?"_s, QString::number(m_source)));
+    FailWhen(u"BEFORE INSERT"_s, table, u"NEW.KBID > %1"_s.arg(m_source));
     const QStringList before = DumpDatabase(Db());
-    const int sequence = Count(u"SELECT seq FROM sqlite_sequence WHERE name = 'KBSet'"_s);
+    const auto sequence = LastKeyHandedOut(u"KBSet"_s);
     const ProjectOutcome copy = CopyProject(Db(), m_source, u"副本"_s);
     EXPECT_FALSE(copy.Ok());
     EXPECT_TRUE(copy.error.contains(u"injected failure"_s)) << copy.error.toStdString();
     EXPECT_EQ(DumpDatabase(Db()), before);
-    EXPECT_EQ(Count(u"SELECT seq FROM sqlite_sequence WHERE name = 'KBSet'"_s), sequence);
+    EXPECT_EQ(LastKeyHandedOut(u"KBSet"_s), sequence);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ProjectCopyFailureTest,
@@ -350,7 +348,7 @@ TEST_F(ProjectServiceTest, DeleteFailureHalfWayLeavesEverything) {
     const auto s = CreateSampleSchool(Db(), {SampleSize::Small, 1, u"P"_s, false}, &error);
     ASSERT_TRUE(s) << error.toStdString();
     Run(u"INSERT INTO ClassKB (KBID, ClassID, ZS, JS, SubjectID) VALUES (?, 1, 2, 2, 1)"_s, {s->kbid});
-    Run(u"CREATE TRIGGER fail_delete BEFORE DELETE ON ClassKB BEGIN SELECT RAISE(ABORT, 'injected failure'); END"_s);
+    FailWhen(u"BEFORE DELETE"_s, u"ClassKB"_s);
     const QStringList before = DumpDatabase(Db());
     const ProjectOutcome outcome = DeleteProject(Db(), s->kbid);
     EXPECT_FALSE(outcome.Ok());

@@ -292,9 +292,10 @@ TEST_P(SampleSchoolTightTest, FillsTheWeekAndCrossesTeachersFreeCells) {
 
 TEST_P(SampleSchoolTest, SameSeedGivesTheSameSchool) {
     const auto s = Create(Options());
-    QTemporaryDir dir;  // a second database file
+    TestDatabase other;  // a second database
+    ASSERT_EQ(other.Error(), QString());
     store::Database second;
-    ASSERT_EQ(second.Open(dir.filePath(u"other.db"_s)), QString());
+    ASSERT_EQ(second.Open(other.Address()), QString());
     QString error;
     const auto again = projects::CreateSampleSchool(second.Connection(), Options(), &error);
     ASSERT_TRUE(again) << error.toStdString();

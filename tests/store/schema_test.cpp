@@ -20,7 +20,9 @@ TEST_F(SchemaTest, FirstRunCreatesEveryTableWithItsFields) {
         ASSERT_TRUE(q.exec(u"SELECT * FROM %1"_s.arg(table))) << table.toStdString();
         const QStringList expected = FieldNames(table);
         ASSERT_EQ(q.record().count(), expected.size()) << table.toStdString();
-        for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(q.record().fieldName(i), expected[i]);
+        // A server folds unquoted names to lower case; the program's statements name them either way.
+        for (int i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(q.record().fieldName(i).compare(expected[i], Qt::CaseInsensitive), 0) << expected[i].toStdString();
     }
     EXPECT_EQ(ProjectTables().size(), 13);  // all but KBSet, ManageZH, SYSPKSet, PrintSet
     EXPECT_FALSE(ProjectTables().contains(u"ManageZH"_s));

@@ -1,23 +1,24 @@
 #pragma once
-// A temporary database file with small helpers to insert rows by plain SQL.
+// A fresh database (a temporary file, or a schema on the test server) with small helpers to insert
+// rows by plain SQL.
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include "store/database.h"
 #include "store/sql.h"
+#include "store/test_database.h"
 
 namespace kelvora::testing {
 
 class StoreFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_EQ(m_db.Open(m_dir.filePath(u"CourseTable.db"_s)), QString());
+        ASSERT_EQ(m_test.Error(), QString());
+        ASSERT_EQ(m_db.Open(m_test.Address()), QString());
     }
     QSqlDatabase Db() const { return m_db.Connection(); }
-    QString DbPath() const { return m_dir.filePath(u"CourseTable.db"_s); }
+    // The database's address (a file path, or a server address): for a second connection.
+    QString DbPath() const { return m_test.Address(); }
 
     int Insert(const QString& sql, const QVariantList& values) {
         QString err;
@@ -67,11 +68,34 @@ protected:
         return Insert(u"INSERT INTO KBSX (KBID, SXLX, SXID, ZS, JS, PKYN) VALUES (?, ?, ?, ?, ?, ?)"_s,
                       {kbid, kind, id, zs, js, pkyn});
     }
+    bool OnServer() const { return store::DialectOf(Db()) == store::Dialect::PostgreSQL; }
+    // Makes the database refuse `when` ("BEFORE INSERT", "AFTER DELETE", ...) on `table` with
+    // `message`, for rows meeting `condition` (an SQL expression over NEW / OLD; empty: every row).
+    void FailWhen(const QString& when, const QString& table, const QString& condition = {},
+                  const QString& message = u"injected failure"_s) {
+        const QString name = u"fail_%1"_s.arg(++m_triggers);
+        if (!OnServer()) {
+            Run(u"CREATE TRIGGER %1 %2 ON %3 %4 BEGIN SELECT RAISE(ABORT, '%5'); END"_s.arg(
+                name, when, table, condition.isEmpty() ? QString() : u"WHEN "_s + condition, message));
+            return;
+        }
+        Run(u"CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF %2 THEN "
+            "RAISE EXCEPTION '%3'; END IF; IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$"_s.arg(
+                name, condition.isEmpty() ? u"true"_s : condition, message));
+        Run(u"CREATE TRIGGER %1 %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()"_s.arg(name, when, table));
+    }
+    // The last key SQLite handed out for `table`; a server's key generator is not transactional
+    // (a rolled-back insert uses up its key), so there is nothing to compare: std::nullopt.
+    std::optional<int> LastKeyHandedOut(const QString& table) {
+        if (OnServer()) return std::nullopt;
+        return store::QueryInt(Db(), u"SELECT seq FROM sqlite_sequence WHERE name = ?"_s, {table});
+    }
     int Count(const QString& sql, const QVariantList& values = {}) {
         return store::QueryInt(Db(), sql, values).value_or(-1);
     }
 
-    QTemporaryDir m_dir;
+    TestDatabase m_test;
+    int m_triggers = 0;
     store::Database m_db;
 };
 

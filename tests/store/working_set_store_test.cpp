@@ -186,8 +186,7 @@ TEST_F(SaveTest, AFailureHalfWayLeavesTheStoredTimetableWhole) {
     for (int p = 3; p <= 6; ++p) ws.grid.Append(2, p, 1, {1, 1, 0, 0, 1, 1, 1});
     ws.plan[0].executed = {0, 5, 0};
     // The third new row fails.
-    Run(u"CREATE TRIGGER fail_third AFTER INSERT ON ClassKB WHEN (SELECT COUNT(*) FROM ClassKB) >= 3 "
-        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    FailWhen(u"AFTER INSERT"_s, u"ClassKB"_s, u"(SELECT COUNT(*) FROM ClassKB) >= 3"_s, u"disk full"_s);
     EXPECT_FALSE(SaveWorkingSet(Db(), ws).isEmpty());
     EXPECT_EQ(Count(u"SELECT COUNT(*) FROM ClassKB"_s), 1);
     EXPECT_EQ(Count(u"SELECT JS FROM ClassKB"_s), 2);

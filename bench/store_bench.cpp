@@ -1,0 +1,98 @@
+// bench_store: loading and saving the scheduled large sample school.
+//
+//   bench_store [--db ADDRESS] [--repeat N] [--size small|medium|large]
+//
+// ADDRESS is an SQLite file or a postgresql:// server database (default: a fresh temporary file);
+// the sample school is added to it under a new name. Each run loads the project into a WorkingSet
+// and saves it back (every ClassKB row of the project rewritten, every plan counter updated), as
+// opening a project and pressing save do. Prints the median and best wall times in ms.
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "services/projects/project_service.h"
+#include "services/projects/sample_school.h"
+#include "store/database.h"
+#include "store/working_set_store.h"
+
+using namespace Qt::StringLiterals;
+using namespace kelvora;
+
+namespace {
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto option = [&](const QString& name, const QString& fallback) {
+        const int i = args.indexOf(name);
+        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
+    };
+    QTemporaryDir dir;
+    const QString address = option(u"--db"_s, dir.filePath(u"bench.db"_s));
+    const int repeat = std::max(1, option(u"--repeat"_s, u"15"_s).toInt());
+    const QString sizeName = option(u"--size"_s, u"large"_s);
+    const auto size = sizeName == "small"_L1    ? projects::SampleSize::Small
+                      : sizeName == "medium"_L1 ? projects::SampleSize::Medium
+                                                : projects::SampleSize::Large;
+    store::Database db;
+    if (QString e = db.Open(address); !e.isEmpty()) {
+        std::fprintf(stderr, "cannot open database: %s\n", qPrintable(e));
+        return 2;
+    }
+    QElapsedTimer t;
+    t.start();
+    QString error;
+    projects::SampleOptions sample{size, 1, u"基准%1"_s.arg(QDateTime::currentMSecsSinceEpoch()), true};
+    sample.scheduled = true;
+    const auto school = projects::CreateSampleSchool(db.Connection(), sample, &error);
+    if (!school) {
+        std::fprintf(stderr, "cannot create the sample school: %s\n", qPrintable(error));
+        return 2;
+    }
+    const double create = Ms(t);
+    std::vector<double> load, save;
+    std::size_t lessons = 0;
+    for (int i = 0; i < repeat; ++i) {
+        WorkingSet ws;
+        t.restart();
+        if (QString e = store::LoadWorkingSet(db.Connection(), school->kbid, ws); !e.isEmpty()) {
+            std::fprintf(stderr, "load failed: %s\n", qPrintable(e));
+            return 1;
+        }
+        load.push_back(Ms(t));
+        t.restart();
+        if (QString e = store::SaveWorkingSet(db.Connection(), ws); !e.isEmpty()) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(e));
+            return 1;
+        }
+        save.push_back(Ms(t));
+        lessons = 0;
+        for (int c = 1; c <= ws.grid.Classes(); ++c)
+            for (int d = 2; d <= ws.grid.Days() + 1; ++d)
+                for (int p = 1; p <= ws.grid.Periods(); ++p) lessons += ws.grid.Cell(d, p, c).size();
+        if (i == 0)
+            std::printf("%s: %s school, %d classes, %zu placed lessons, %zu plan rows; created in %.0f ms\n",
+                        qPrintable(db.IsServer() ? db.Describe() : u"SQLite file"_s), qPrintable(sizeName),
+                        school->classes, lessons, ws.plan.size(), create);
+    }
+    std::printf("load: median %.1f ms, best %.1f ms | save: median %.1f ms, best %.1f ms (%d runs)\n",
+                Median(load), *std::min_element(load.begin(), load.end()), Median(save),
+                *std::min_element(save.begin(), save.end()), repeat);
+    // Leave a server database as it was found.
+    projects::DeleteProject(db.Connection(), school->kbid);
+    return 0;
+}
