@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/candidates.h"
+#include "engine/obstacles.h"
 #include "engine/primitives.h"
 #include "engine/segment_placer.h"
 #include "engine/segment_repair.h"
@@ -248,7 +249,9 @@ public:
 
     enum class End { Placed, NoSolution, Partial, Cancelled, TimeLimit };
 
-    End Run(const std::vector<WorkItem>& items, int segment) {
+    // `doomed`: the segment is known not to fit; search only for the most complete timetable.
+    End Run(const std::vector<WorkItem>& items, int segment, bool doomed) {
+        m_doomed = doomed;
         SegmentPlacer placer(m_ws, m_lookups, segment);
         m_placer = &placer;
         const End end = Search(items, segment);
@@ -361,7 +364,7 @@ private:
             }
             return stopped;
         };
-        const std::uint64_t maxSteps = 40 * items.size() + 2000;
+        const std::uint64_t maxSteps = m_doomed ? 2 * items.size() + 200 : 40 * items.size() + 2000;
         const int left = repair.Run(positions, maxSteps, stop);
         m_result.steps += repair.Steps();
         int placed = 0;
@@ -424,6 +427,7 @@ private:
     AutoScheduleResult& m_result;
     std::chrono::steady_clock::time_point m_start;
     SegmentPlacer* m_placer = nullptr;
+    bool m_doomed = false;
     const std::vector<WorkItem>* m_items = nullptr;
     int m_segment = kSegMain;
     PeriodRange m_range;
@@ -484,13 +488,20 @@ AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& op
         result.listSizes[static_cast<std::size_t>(seg)] =
             static_cast<int>(lists[static_cast<std::size_t>(seg)].size());
 
+    // What cannot work, said before searching; such a segment gets a short repair phase only.
+    std::array<bool, 3> doomed{};
+    for (const Obstacle& o : FindObstacles(ws, classes, lists)) {
+        result.obstacles.push_back(o.text);
+        doomed[static_cast<std::size_t>(o.segment)] = true;
+    }
+
     std::mt19937 rng(static_cast<std::mt19937::result_type>(result.seed ^ (result.seed >> 32)));
     SegmentSearch search(ws, lookups, options, rng, result, start);
 
     for (int seg = kSegEarly; seg <= kSegEvening; ++seg) {
         const auto& items = lists[static_cast<std::size_t>(seg)];
         if (items.empty()) continue;
-        const auto end = search.Run(items, seg);
+        const auto end = search.Run(items, seg, doomed[static_cast<std::size_t>(seg)]);
         auto& outcome = result.segments[static_cast<std::size_t>(seg)];
         if (end == SegmentSearch::End::Placed) {
             outcome = SegmentOutcome::Placed;

@@ -52,6 +52,7 @@ TEST_P(PlantedSchools, AreCompletedAndPassTheAudit) {
         ++built;
         const AutoScheduleResult r = RunAutoSchedule(ws, AllClasses(ws, seed));
         ExpectComplete(ws, r, "seed " + std::to_string(seed));
+        EXPECT_TRUE(r.obstacles.empty()) << r.obstacles.front();  // never reported for a possible school
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_EQ(built, 50);
@@ -163,6 +164,45 @@ TEST(Repair, ExplanationNamesTheBlockingRuleAndLessons) {
     ASSERT_EQ(u.reasons[1].blockers.size(), 1u);
     EXPECT_EQ(u.reasons[1].blockers[0].klass, other);
     EXPECT_EQ(u.openPositions, 0);
+}
+
+// Impossibilities found by counting, before any search, named in the result.
+TEST(Obstacles, OverfullClassTeacherAndGroupAreNamed) {
+    {
+        SchoolBuilder b = Overfull();
+        const AutoScheduleResult r = RunAutoSchedule(b.ws, AllClasses(b.ws, 1));
+        EXPECT_EQ(r.obstacles, std::vector<std::string>{"1班 上下午还需排8节，班级只有7个可排位置"});
+    }
+    {
+        SchoolBuilder b;
+        const int g = b.Grade("初一");
+        const int k1 = b.Class("1班", g), k2 = b.Class("2班", g);
+        const int s = b.Subject("语文"), t = b.Teacher("甲");
+        b.Plan(k1, s, t, 0, 4, 0);
+        b.Plan(k2, s, t, 0, 4, 0);
+        for (int d = 2; d <= b.ws.format.LastDay(); ++d)
+            for (int p = 2; p <= 8; ++p)
+                if (d != kTue) SchoolBuilder::Mark(b.ws.Teacher(t).restriction, b.ws.format, d, p, kForbidden);
+        const AutoScheduleResult r = RunAutoSchedule(b.ws, AllClasses(b.ws, 1));
+        EXPECT_EQ(r.obstacles, std::vector<std::string>{"教师甲 上下午还需上8节，只有7个可排位置"});
+    }
+    {
+        SchoolBuilder b;
+        const int g = b.Grade("初一");
+        const int k1 = b.Class("1班", g), k2 = b.Class("2班", g);
+        const int s = b.Subject("体育"), t = b.Teacher("乙");
+        b.Plan(k1, s, t, 0, 1, 0);
+        b.Plan(k2, s, t, 0, 1, 0);
+        b.ws.combined.push_back({"合班一", k1, s, t});
+        b.ws.combined.push_back({"合班一", k2, s, t});
+        for (int d = 2; d <= b.ws.format.LastDay(); ++d)
+            for (int p = 2; p <= 8; ++p)
+                SchoolBuilder::Mark(d == kMon ? b.ws.Class(k1).restriction : b.ws.Class(k2).restriction, b.ws.format,
+                                    d, p, kForbidden);
+        const AutoScheduleResult r = RunAutoSchedule(b.ws, AllClasses(b.ws, 1));
+        EXPECT_EQ(r.obstacles, std::vector<std::string>{"合班合班一（教师乙）的各班级上下午没有共同的空闲位置"});
+        EXPECT_FALSE(r.success);
+    }
 }
 
 }  // namespace
