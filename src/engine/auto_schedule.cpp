@@ -5,7 +5,10 @@
 #include <random>
 
 #include "engine/candidates.h"
+#include "engine/obstacles.h"
 #include "engine/primitives.h"
+#include "engine/segment_placer.h"
+#include "engine/segment_repair.h"
 
 namespace kelvora {
 
@@ -244,9 +247,20 @@ public:
                   std::mt19937& rng, AutoScheduleResult& result, std::chrono::steady_clock::time_point start)
         : m_ws(ws), m_lookups(lookups), m_options(options), m_rng(rng), m_result(result), m_start(start) {}
 
-    enum class End { Placed, NoSolution, Cancelled, TimeLimit };
+    enum class End { Placed, NoSolution, Partial, Cancelled, TimeLimit };
 
-    End Run(const std::vector<WorkItem>& items, int segment) {
+    // `doomed`: the segment is known not to fit; search only for the most complete timetable.
+    End Run(const std::vector<WorkItem>& items, int segment, bool doomed) {
+        m_doomed = doomed;
+        SegmentPlacer placer(m_ws, m_lookups, segment);
+        m_placer = &placer;
+        const End end = Search(items, segment);
+        m_placer = nullptr;
+        return end;
+    }
+
+private:
+    End Search(const std::vector<WorkItem>& items, int segment) {
         const std::size_t n = items.size();
         m_segment = segment;
         m_range = SearchRange(m_ws.format, segment);
@@ -268,6 +282,11 @@ public:
         progress.items = static_cast<int>(n);
         int lastClass = -1;
 
+        // The depth-first search stops making progress when it has gone this many steps without
+        // reaching a new depth; the repair phase takes over from there.
+        const std::uint64_t stallSteps = std::max<std::uint64_t>(2000, 2 * n);
+        std::uint64_t lastProgress = m_result.steps;
+
         std::size_t k = 0;  // current item (0-based); equals the stack depth
         int g = 0;          // next candidate to try for item k
         int deepest = 0;
@@ -276,6 +295,7 @@ public:
             if (m_options.cancel && m_options.cancel->load(std::memory_order_relaxed))
                 return Unwind(k, End::Cancelled);
             if ((m_result.steps & 255u) == 0 && OutOfTime()) return Unwind(k, End::TimeLimit);
+            if (m_options.repair && m_result.steps - lastProgress > stallSteps) return Repair(items, k);
 
             const WorkItem item = items[k];
             const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
@@ -293,12 +313,13 @@ public:
             if (g < m_counts[k]) {
                 const std::uint16_t pos = m_pool[k * m_stride + static_cast<std::size_t>(g)];
                 const int day = pos >> 8, period = pos & 0xff;
-                Place(item, day, period);
+                m_placer->Place(item, day, period);
                 m_records[k] = PlacementRecord{day, period, item.length, g};
                 ++k;
                 g = 0;
                 if (static_cast<int>(k) > deepest) {
                     deepest = static_cast<int>(k);
+                    lastProgress = m_result.steps;
                     m_result.deepest[static_cast<std::size_t>(segment)] = deepest;
                     m_result.stallItem[static_cast<std::size_t>(segment)] = WorkItem{0, 0};
                 }
@@ -310,16 +331,71 @@ public:
             if (static_cast<int>(k) == deepest &&
                 m_result.stallItem[static_cast<std::size_t>(segment)].planRow == 0)
                 m_result.stallItem[static_cast<std::size_t>(segment)] = item;
-            if (k == 0) return End::NoSolution;
+            if (k == 0) return m_options.repair ? Repair(items, 0) : Finish(items, {}, End::NoSolution);
             --k;
             ++m_result.backtracks;
             const PlacementRecord rec = m_records[k];
-            Withdraw(items[k], rec);
+            m_placer->Withdraw(items[k], rec.day, rec.period);
             g = rec.candidate + 1;
         }
     }
 
-private:
+    // The repair phase from the `depth` items the search holds placed.
+    End Repair(const std::vector<WorkItem>& items, std::size_t depth) {
+        const auto seg = static_cast<std::size_t>(m_segment);
+        m_result.repaired[seg] = true;
+        std::vector<ItemPosition> positions(items.size());
+        for (std::size_t i = 0; i < depth; ++i) positions[i] = {m_records[i].day, m_records[i].period};
+        SegmentRepair repair(*m_placer, m_options.settings, items, m_rng);
+        bool stopped = false;
+        const auto stop = [&] {
+            if (m_options.cancel && m_options.cancel->load(std::memory_order_relaxed)) stopped = true;
+            if (OutOfTime()) stopped = true;
+            if (m_options.progress) {
+                AutoProgress p;
+                p.segment = m_segment;
+                p.items = static_cast<int>(items.size());
+                int placed = 0;
+                for (const ItemPosition& at : positions) placed += at.Placed() ? 1 : 0;
+                p.depth = p.deepest = m_result.deepest[seg];
+                p.steps = m_result.steps + repair.Steps();
+                p.backtracks = m_result.backtracks;
+                m_options.progress(p);
+            }
+            return stopped;
+        };
+        const std::uint64_t maxSteps = m_doomed ? 2 * items.size() + 200 : 40 * items.size() + 2000;
+        const int left = repair.Run(positions, maxSteps, stop);
+        m_result.steps += repair.Steps();
+        int placed = 0;
+        for (const ItemPosition& at : positions) placed += at.Placed() ? 1 : 0;
+        m_result.deepest[seg] = std::max(m_result.deepest[seg], placed);
+        if (left == 0) return End::Placed;
+        if (m_options.keepPartial || !stopped) {
+            std::vector<UnplacedLesson> why = repair.Explain(positions);
+            m_result.unplaced.insert(m_result.unplaced.end(), why.begin(), why.end());
+        }
+        const End end = !stopped ? End::NoSolution
+                        : (m_options.cancel && m_options.cancel->load(std::memory_order_relaxed)) ? End::Cancelled
+                                                                                                  : End::TimeLimit;
+        return Finish(items, positions, end);
+    }
+
+    // An incomplete segment: keep the placed items when asked to, else take every one out.
+    End Finish(const std::vector<WorkItem>& items, const std::vector<ItemPosition>& positions, End end) {
+        int placed = 0;
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            if (!positions[i].Placed()) continue;
+            if (m_options.keepPartial)
+                ++placed;
+            else
+                m_placer->Withdraw(items[i], positions[i].day, positions[i].period);
+        }
+        m_result.placedItems[static_cast<std::size_t>(m_segment)] = placed;
+        if (m_options.keepPartial && placed > 0) return End::Partial;
+        return end;
+    }
+
     bool OutOfTime() const {
         if (!m_options.timeLimitSeconds) return false;
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - m_start;
@@ -336,42 +412,12 @@ private:
         m_built[k] = 1;
     }
 
-    void Place(WorkItem item, int day, int period) {
-        PlanRow& row = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)];
-        const auto& facts = m_lookups.Row(item.planRow);
-        const int venue = facts.venue.found ? facts.venue.venue : 0;
-        PutLesson(m_ws, day, period, row.klass, row.subject, row.teacher, venue, row.weekValidity, 0,
-                  item.length, 0, PutMode::Block);
-        AddTallies(row, day, item.length);
-        if (facts.venue.Alternating())
-            RenumberVenueUse(m_ws, row.klass, row.subject, facts.venue.use, m_range, facts.venue.venue);
-    }
-
-    void Withdraw(WorkItem item, const PlacementRecord& rec) {
-        PlanRow& row = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)];
-        AddTallies(row, rec.day, -rec.length);
-        for (int p = rec.period; p < rec.period + rec.length; ++p)
-            TakeOutLesson(m_ws, rec.day, p, row.klass, row.subject, row.teacher);
-        const auto& facts = m_lookups.Row(item.planRow);
-        if (facts.venue.Alternating())
-            RenumberVenueUse(m_ws, row.klass, row.subject, facts.venue.use, m_range, facts.venue.venue);
-    }
-
-    void AddTallies(PlanRow& row, int day, int amount) {
-        const auto seg = static_cast<std::size_t>(m_segment);
-        const auto di = static_cast<std::size_t>(day - 2);
-        row.executed[seg] += amount;
-        row.dayTally[di][seg] += amount;
-        if (row.teacher != 0) m_ws.Teacher(row.teacher).dayTally[di][seg] += amount;
-    }
-
-    // A stopped search leaves the segment as a failed one: every placement of it withdrawn.
+    // A stopped search leaves the segment as a failed one (or, asked to keep what it placed, as it
+    // stands).
     End Unwind(std::size_t depth, End end) {
-        while (depth > 0) {
-            --depth;
-            Withdraw((*m_items)[depth], m_records[depth]);
-        }
-        return end;
+        std::vector<ItemPosition> positions(m_items->size());
+        for (std::size_t i = 0; i < depth; ++i) positions[i] = {m_records[i].day, m_records[i].period};
+        return Finish(*m_items, positions, end);
     }
 
     WorkingSet& m_ws;
@@ -380,6 +426,8 @@ private:
     std::mt19937& m_rng;
     AutoScheduleResult& m_result;
     std::chrono::steady_clock::time_point m_start;
+    SegmentPlacer* m_placer = nullptr;
+    bool m_doomed = false;
     const std::vector<WorkItem>* m_items = nullptr;
     int m_segment = kSegMain;
     PeriodRange m_range;
@@ -440,21 +488,29 @@ AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& op
         result.listSizes[static_cast<std::size_t>(seg)] =
             static_cast<int>(lists[static_cast<std::size_t>(seg)].size());
 
+    // What cannot work, said before searching; such a segment gets a short repair phase only.
+    std::array<bool, 3> doomed{};
+    for (const Obstacle& o : FindObstacles(ws, classes, lists)) {
+        result.obstacles.push_back(o.text);
+        doomed[static_cast<std::size_t>(o.segment)] = true;
+    }
+
     std::mt19937 rng(static_cast<std::mt19937::result_type>(result.seed ^ (result.seed >> 32)));
     SegmentSearch search(ws, lookups, options, rng, result, start);
 
     for (int seg = kSegEarly; seg <= kSegEvening; ++seg) {
         const auto& items = lists[static_cast<std::size_t>(seg)];
         if (items.empty()) continue;
-        const auto end = search.Run(items, seg);
+        const auto end = search.Run(items, seg, doomed[static_cast<std::size_t>(seg)]);
         auto& outcome = result.segments[static_cast<std::size_t>(seg)];
         if (end == SegmentSearch::End::Placed) {
             outcome = SegmentOutcome::Placed;
+            result.placedItems[static_cast<std::size_t>(seg)] = static_cast<int>(items.size());
             result.placedTotal += static_cast<int>(items.size());
             continue;
         }
-        if (end == SegmentSearch::End::NoSolution) {
-            outcome = SegmentOutcome::NoSolution;
+        if (end == SegmentSearch::End::NoSolution || end == SegmentSearch::End::Partial) {
+            outcome = end == SegmentSearch::End::Partial ? SegmentOutcome::Partial : SegmentOutcome::NoSolution;
             warn(SegmentNoSolutionText(seg));
             continue;
         }
@@ -479,6 +535,58 @@ AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& op
         warn("对不起，自动排课失败！");
     }
     return result;
+}
+
+}  // namespace kelvora
+
+namespace kelvora {
+
+namespace {
+
+std::string DayName(int day) {
+    static const char* const kDays[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
+    return day >= 2 && day <= 8 ? kDays[day - 2] : "第" + std::to_string(day - 1) + "天";
+}
+
+std::string LessonName(const WorkingSet& ws, int klass, int subject, int teacher) {
+    std::string s;
+    if (klass >= 1 && klass <= static_cast<int>(ws.classes.size())) s += ws.Class(klass).name + " ";
+    if (subject >= 1 && subject <= static_cast<int>(ws.subjects.size())) s += ws.Subject(subject).name;
+    if (teacher >= 1 && teacher <= static_cast<int>(ws.teachers.size())) s += "（" + ws.Teacher(teacher).name + "）";
+    return s;
+}
+
+}  // namespace
+
+std::string DescribeUnplaced(const WorkingSet& ws, const UnplacedLesson& lesson) {
+    const PlanRow& row = ws.plan[static_cast<std::size_t>(lesson.planRow - 1)];
+    std::string s = LessonName(ws, row.klass, row.subject, row.teacher);
+    s += lesson.length > 1 ? " 连堂" + std::to_string(lesson.length) + "节" : " 1节";
+    s += "（" + std::string(SegmentName(lesson.segment)) + "）未排：";
+    int total = 0;
+    for (const UnplacedReason& r : lesson.reasons) total += r.positions;
+    s += std::to_string(total) + "个位置";
+    if (lesson.openPositions > 0)
+        s += "中" + std::to_string(lesson.openPositions) + "个须调开已排课程才能使用";
+    s += "——";
+    bool first = true;
+    for (const UnplacedReason& r : lesson.reasons) {
+        if (!first) s += "；";
+        first = false;
+        s += RuleText(r.rule) + " " + std::to_string(r.positions) + "处";
+        if (!r.blockers.empty()) {
+            s += "（";
+            for (std::size_t i = 0; i < r.blockers.size(); ++i) {
+                const BlockingLesson& b = r.blockers[i];
+                if (i > 0) s += "、";
+                s += LessonName(ws, b.klass, b.lesson.subject, b.lesson.teacher) + " " + DayName(b.day) + "第" +
+                     std::to_string(b.period) + "节";
+                if (b.lesson.manual == 1) s += "（手动）";
+            }
+            s += r.blockers.size() >= 4 ? "等）" : "）";
+        }
+    }
+    return s;
 }
 
 }  // namespace kelvora

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/checks.h"
+#include "engine/judgement_rule.h"
 #include "engine/schedule_settings.h"
 #include "engine/working_set.h"
 
@@ -83,6 +85,21 @@ struct AutoProgress {
     std::uint64_t backtracks = 0;
 };
 
+// Why one lesson (or block) of a segment could not be placed: for every position of the segment,
+// the first rule that closes it, counted by rule, with the lessons that block it.
+struct UnplacedReason {
+    Rule rule = Rule::Ok;
+    int positions = 0;                     // positions of the segment closed by this rule
+    std::vector<BlockingLesson> blockers;  // a few of the lessons that close them (none for marks)
+};
+struct UnplacedLesson {
+    int segment = kSegMain;
+    int planRow = 0;
+    int length = 1;
+    int openPositions = 0;  // positions open to it once the blocking lessons were moved
+    std::vector<UnplacedReason> reasons;  // most positions first
+};
+
 struct AutoScheduleOptions {
     std::vector<int> classes;  // class row numbers, in the order of the selected list
     ScheduleRange range = ScheduleRange::All;
@@ -93,12 +110,20 @@ struct AutoScheduleOptions {
     // Called when the search moves to another class and every few thousand steps (not on every
     // step: the caller may forward it to another thread). Runs on the searching thread.
     std::function<void(const AutoProgress&)> progress;
+    // When the ranked depth-first search stops making progress (or exhausts its positions), a
+    // repair phase places the missing lessons by moving the ones that block them. Off: the
+    // depth-first search alone, as far as the time limit allows.
+    bool repair = true;
+    // A segment that cannot be completed keeps the most complete timetable found instead of none
+    // of its automatic lessons.
+    bool keepPartial = false;
 };
 
 enum class SegmentOutcome {
     NotSearched,  // not in range, empty list, or the run stopped earlier
     Placed,
     NoSolution,
+    Partial,  // not completed; the most complete timetable found was kept (keepPartial)
     Stopped,  // cancelled or out of time while this segment was searched
 };
 
@@ -128,6 +153,12 @@ struct AutoScheduleResult {
     std::array<int, 3> deepest{};  // deepest depth reached per segment (where a stall happens)
     // Per segment, the first item that found no position at the deepest depth (planRow 0: none).
     std::array<WorkItem, 3> stallItem{WorkItem{0, 0}, WorkItem{0, 0}, WorkItem{0, 0}};
+    std::array<bool, 3> repaired{};  // the repair phase ran in the segment
+    std::array<int, 3> placedItems{};  // items of each segment's list placed at the end
+    // Lessons left unplaced (kept partial results, or the best found before the segment was given
+    // up), with their reasons; and impossibilities found before searching, in words.
+    std::vector<UnplacedLesson> unplaced;
+    std::vector<std::string> obstacles;
     std::vector<AutoMessage> messages;  // in the order the dialog shows them
     std::string finalState;             // the last LabelState text ("自动排课成功" ...)
 };
@@ -135,6 +166,10 @@ struct AutoScheduleResult {
 // Runs the automatic schedule over `ws`. Steps: empty-table checks, clearing, preparation,
 // priorities, work lists, the searches of the early, main and evening lists.
 AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& options);
+
+// One line per unplaced lesson (UTF-8), e.g.
+// "1班 数学（张老师）连堂2节：35个位置都不能排——教师有课 20处（2班 数学 张老师 周一第3节…）；班级受限（×） 15处".
+std::string DescribeUnplaced(const WorkingSet& ws, const UnplacedLesson& lesson);
 
 // Texts of the run (UTF-8).
 std::string SegmentSearchText(int seg);   // "'早自习课程" ... appended after the class name

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "engine/checks.h"
+#include "engine/judgement.h"
 
 namespace kelvora {
 
@@ -514,37 +515,18 @@ void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const 
     const ProjectFormat& f = ws.format;
     const PlanRow& row = ws.plan[static_cast<std::size_t>(item.planRow - 1)];
     const RankingLookups::RowFacts& facts = lookups.Row(item.planRow);
-    const int klass = row.klass, subject = row.subject, teacher = row.teacher, grade = row.grade;
+    const int klass = row.klass, subject = row.subject, teacher = row.teacher;
     const int length = item.length;
     const PeriodRange range = SearchRange(f, segment);
     const int k = row.executed[static_cast<std::size_t>(segment)] + 1;
     const int venue = facts.venue.found ? facts.venue.venue : 0;
-    const bool alternating = facts.venue.Alternating();
-    const std::string_view group =
-        facts.group.found ? std::string_view(facts.group.group) : std::string_view();
-    const bool hasGroup = facts.group.found;
     const bool sync = row.syncSubject != 0;
     const bool pair = row.weekValidity == kOddWeeks || row.weekValidity == kEvenWeeks;
     const bool otherGrade = facts.otherGrade;
     const bool otherSubject = facts.otherSubject;
-    const bool progress =
-        segment == kSegMain && length == 1 && teacher != 0 && !facts.consecutive.found && facts.Parallel();
-
-    // Rows with a block rule meet their group's or partner's lessons kind by kind (block with
-    // block, single with single); the others by the k-th lesson of the segment.
-    const int kind = facts.consecutive.found && (hasGroup || facts.partner) ? length : 0;
-    const int kOfKind =
-        kind == 0 ? k : CountLessonsOfKind(ws, klass, subject, teacher, kind, range) + 1;
-    const Window groupWin =
-        hasGroup
-            ? WidenToBlock(FindGroupWindow(ws, facts.group.group, klass, kOfKind, range, kind), length, range)
-            : Window{};
-    const Window partnerWin =
-        facts.partner
-            ? WidenToBlock(FindPartnerWindow(ws, klass, subject, teacher, kOfKind, range, kind), length, range)
-            : Window{};
-    const Window progressWin =
-        progress ? FindProgressWindowOf(ws, facts.parallelRows, subject, teacher, k, range) : Window{};
+    // Which positions are open: the one judgement of the run (windows of the combined group,
+    // partner and progress rules included).
+    const ItemJudge judge(ws, lookups, settings, item, segment);
     const Window syncWin = sync ? FindSyncWindow(ws, klass, row.syncSubject, k, range) : Window{};
     const Window pairWin = pair ? FindPairWindow(ws, klass, row.weekValidity, k, range) : Window{};
 
@@ -555,13 +537,11 @@ void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const 
     // day number and period number, sized by the project's format (which the database may make
     // larger than the usual week).
     const auto dayIndexes = static_cast<std::size_t>(std::max(range.lastDay, 0) + 1);
-    auto& freeGrade = scratch.freeGrade;
-    auto& freeSubject = scratch.freeSubject;
     auto& leastDay = scratch.leastDay;
     auto& spread = scratch.spread;
     auto& teacherBusy = scratch.teacherBusy;
     auto& teacherWeek = scratch.teacherWeek;
-    for (auto* v : {&freeGrade, &freeSubject, &leastDay}) v->assign(dayIndexes, 0);
+    leastDay.assign(dayIndexes, 0);
     for (auto* v : {&spread, &teacherBusy, &teacherWeek}) v->assign(dayIndexes, 0);
     {
         const auto& tally = row.dayTally;
@@ -576,10 +556,6 @@ void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const 
             teacherBusy[di] = static_cast<std::int16_t>(TeacherBusyInSegment(ws, teacher, d, segment));
             teacherWeek[di] = static_cast<std::int16_t>(
                 TeacherWeekScore(ws, teacher, d, segment, range, settings.teacherWeek));
-            freeGrade[di] =
-                otherGrade ? static_cast<std::int8_t>(FreeOfOtherGrade(ws, teacher, grade, d)) : 0;
-            freeSubject[di] =
-                otherSubject ? static_cast<std::int8_t>(FreeOfOtherSubject(ws, teacher, subject, d)) : 0;
         }
     }
     // Edge periods already used too often by the teacher.
@@ -600,29 +576,8 @@ void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const 
     for (const int d : scratch.days) {
         const auto di = static_cast<std::size_t>(d);
         for (const int p : scratch.periods) {
-            if (CheckBlockFit(ws, d, p, length, klass, subject, teacher) != 0) continue;
-            if (CheckRestrictions(ws, d, p, length, venue, teacher, subject, klass) != PlacementVerdict::Ok)
-                continue;
-            if (CheckOccupancy(ws, d, p, length, klass, subject, teacher, venue, row.weekValidity,
-                               alternating, group) != PlacementVerdict::Ok)
-                continue;
-            if (length > 1 &&
-                (p < facts.consecutive.firstPeriod || p + length - 1 > facts.consecutive.lastPeriod))
-                continue;
-            if (alternating &&
-                CheckVenueAdjustment(ws, d, p, klass, subject, teacher, venue, row.weekValidity,
-                                     facts.venue.use, range, length) != PlacementVerdict::Ok)
-                continue;
-            if (hasGroup && !InWindow(d, p, length, groupWin, range.firstPeriod, range.lastPeriod)) continue;
-            if (facts.partner && !InWindow(d, p, length, partnerWin, range.firstPeriod, range.lastPeriod))
-                continue;
-            int inProgress = 0;
-            if (progress) {
-                inProgress = InWindow(d, p, length, progressWin, range.firstPeriod, range.lastPeriod) ? 1 : 0;
-                if (settings.subjectProgress == 1 && inProgress == 0) continue;
-            }
-            if (otherGrade && settings.teacherCrossGrade == 1 && freeGrade[di] == 0) continue;
-            if (otherSubject && settings.teacherCrossSubject == 1 && freeSubject[di] == 0) continue;
+            if (judge.Judge(d, p) != Rule::Ok) continue;
+            const int inProgress = judge.InProgressWindow(d, p) ? 1 : 0;
 
             CandidateRow c;
             c.At(kColDay) = static_cast<std::int16_t>(d);
@@ -634,8 +589,8 @@ void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const 
                 pair && InWindow(d, p, length, pairWin, range.firstPeriod, range.lastPeriod) ? 1 : 0;
             c.At(kColLeastDay) = leastDay[di];
             c.At(kColSpread) = spread[di];
-            c.At(kColCrossGrade) = freeGrade[di];
-            c.At(kColOtherSubject) = freeSubject[di];
+            c.At(kColCrossGrade) = static_cast<std::int16_t>(otherGrade ? judge.FreeOfOtherGradeOn(d) : 0);
+            c.At(kColOtherSubject) = static_cast<std::int16_t>(otherSubject ? judge.FreeOfOtherSubjectOn(d) : 0);
             c.At(kColTeacherBusy) = teacherBusy[di];
             c.At(kColTeacherWeek) = teacherWeek[di];
             c.At(kColTeacherDay) = static_cast<std::int16_t>(

@@ -199,7 +199,7 @@ struct CandidateScratch {
     std::vector<int> days;
     std::vector<int> periods;
     // Per-day values (indexed by day number) and per-period edge marks (by period number).
-    std::vector<std::int8_t> freeGrade, freeSubject, leastDay, edgeBad;
+    std::vector<std::int8_t> leastDay, edgeBad;
     std::vector<std::int16_t> spread, teacherBusy, teacherWeek;
 };
 

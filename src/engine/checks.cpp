@@ -30,6 +30,40 @@ bool InCombinedGroup(const WorkingSet& ws, std::string_view group, int klass, in
     return false;
 }
 
+// An entry of the class's own cell that the lesson cannot share the time with.
+bool ClassEntryClashes(const LessonEntry& e, int subject, int teacher, int weekValidity) {
+    if (e.subject == 0) return false;
+    if (e.subject == subject && e.teacher == teacher) return true;
+    return e.subject != subject && !WeekCompatible(e.weekValidity, weekValidity);
+}
+
+// An entry of the lesson's teacher at the same time in another or the same class that makes the
+// teacher busy (not one odd-week and one even-week lesson, not a lesson of the combined group).
+bool TeacherEntryBusy(const WorkingSet& ws, const TimeRef& r, int klass, int teacher, int weekValidity,
+                      std::string_view group) {
+    return !WeekCompatible(r.lesson.weekValidity, weekValidity) &&
+           !(!group.empty() && r.klass != klass && InCombinedGroup(ws, group, r.klass, r.lesson.subject, teacher));
+}
+
+// The teacher who must not teach at the same time as `teacher` by exclusion row `x`, else 0.
+int ExcludedPartner(const ExclusionRow& x, int teacher) {
+    const int other = x.teacher == teacher ? x.excludedTeacher : x.excludedTeacher == teacher ? x.teacher : 0;
+    return other == teacher ? 0 : other;
+}
+
+bool SelfExcluded(const WorkingSet& ws, int teacher) {
+    if (teacher == 0) return false;
+    for (const ExclusionRow& x : ws.exclusions)
+        if (x.teacher == teacher && x.excludedTeacher == teacher) return true;
+    return false;
+}
+
+// The entries that count against the venue's capacity at (day, period) for the lesson: other
+// classes' uses that conflict in week validity, not the own class's partner entries and, when
+// `skipOwnLesson`, not the own class's entries of the lesson's subject and teacher.
+bool CountsAgainstVenue(const WorkingSet& ws, const TimeRef& r, int klass, int subject, int teacher,
+                        int weekValidity, bool skipOwnLesson);
+
 // The distinct classes in `classes[0..n)`; n is small (entries of one venue at one time).
 int DistinctCount(const int* classes, int n) {
     int distinct = 0;
@@ -52,10 +86,7 @@ int VenueUsers(const WorkingSet& ws, int day, int period, int klass, int subject
     std::vector<int> spill;
     int n = 0;
     for (const TimeRef& r : refs) {
-        if (WeekCompatible(r.lesson.weekValidity, weekValidity)) continue;
-        if (skipOwnLesson && r.klass == klass && r.lesson.subject == subject && r.lesson.teacher == teacher)
-            continue;
-        if (IsPartnerEntry(ws, r, klass, subject, teacher)) continue;
+        if (!CountsAgainstVenue(ws, r, klass, subject, teacher, weekValidity, skipOwnLesson)) continue;
         if (n < kInline) {
             inlineClasses[n++] = r.klass;
         } else {
@@ -65,6 +96,14 @@ int VenueUsers(const WorkingSet& ws, int day, int period, int klass, int subject
         }
     }
     return spill.empty() ? DistinctCount(inlineClasses, n) : DistinctCount(spill.data(), n);
+}
+
+bool CountsAgainstVenue(const WorkingSet& ws, const TimeRef& r, int klass, int subject, int teacher,
+                        int weekValidity, bool skipOwnLesson) {
+    if (WeekCompatible(r.lesson.weekValidity, weekValidity)) return false;
+    if (skipOwnLesson && r.klass == klass && r.lesson.subject == subject && r.lesson.teacher == teacher)
+        return false;
+    return !IsPartnerEntry(ws, r, klass, subject, teacher);
 }
 
 int VenueCapacity(const WorkingSet& ws, int venue) {
@@ -85,23 +124,59 @@ PlacementVerdict TeacherVerdict(const WorkingSet& ws, int day, int period, int k
         }
     };
     for (const TimeRef& r : ws.grid.TeacherAt(day, period, teacher)) {
-        const bool busy = !WeekCompatible(r.lesson.weekValidity, weekValidity) &&
-                          !(!group.empty() && r.klass != klass &&
-                            InCombinedGroup(ws, group, r.klass, r.lesson.subject, teacher));
+        const bool busy = TeacherEntryBusy(ws, r, klass, teacher, weekValidity, group);
         if (busy)
             consider(r, PlacementVerdict::TeacherBusy);
         else if (selfExcluded)
             consider(r, PlacementVerdict::TeacherExcluded);
     }
     for (const ExclusionRow& x : ws.exclusions) {
-        const int other = x.teacher == teacher           ? x.excludedTeacher
-                          : x.excludedTeacher == teacher ? x.teacher
-                                                         : 0;
-        if (other <= 0 || other == teacher) continue;
+        const int other = ExcludedPartner(x, teacher);
+        if (other <= 0) continue;
         for (const TimeRef& r : ws.grid.TeacherAt(day, period, other))
             consider(r, PlacementVerdict::TeacherExcluded);
     }
     return best;
+}
+
+// Walks the class's lessons of the subject in the range as RenumberVenueUse numbers them, with the
+// new lesson at periods period..period+length-1 of the day, and calls visit(day, period, excess)
+// at every lesson that gets the venue where the venue would hold `excess` classes more than its
+// capacity. Stops when visit returns false.
+template <typename Visit>
+void ForEachOverfilledVenueCell(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher,
+                                int venue, int weekValidity, int useMode, const PeriodRange& range, int length,
+                                Visit visit) {
+    const int capacity = VenueCapacity(ws, venue);
+    int number = 0;
+    for (int d = range.firstDay; d <= range.lastDay; ++d) {
+        for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) {
+            bool lesson = d == day && p >= period && p < period + length;
+            if (!lesson)
+                for (const LessonEntry& e : ws.grid.Cell(d, p, klass))
+                    if (e.subject == subject) lesson = true;
+            if (!lesson) continue;
+            ++number;
+            const bool needsVenue = (number % 2 == 1) == (useMode == kVenueOddLessons);
+            if (!needsVenue) continue;
+            const int need = 1 + VenueUsers(ws, d, p, klass, subject, teacher, venue, weekValidity, true);
+            if (need > capacity && !visit(d, p, need - capacity)) return;
+        }
+    }
+}
+
+// Adds to `out` up to `count` of the entries at (day, period) that count against the venue,
+// automatic lessons first (they are the ones a search can move).
+void AddVenueBlockers(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher, int venue,
+                      int weekValidity, bool skipOwnLesson, int count, std::vector<BlockingLesson>& out) {
+    for (int pass = 0; pass < 2 && count > 0; ++pass)
+        for (const TimeRef& r : ws.grid.VenueAt(day, period, venue)) {
+            if (count <= 0) break;
+            if ((r.lesson.manual == 0) != (pass == 0)) continue;
+            if (!CountsAgainstVenue(ws, r, klass, subject, teacher, weekValidity, skipOwnLesson)) continue;
+            out.push_back({r.klass, day, period, r.lesson});
+            --count;
+        }
 }
 
 }  // namespace
@@ -160,19 +235,12 @@ PlacementVerdict CheckRestrictions(const WorkingSet& ws, int day, int firstPerio
 PlacementVerdict CheckOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, int klass,
                                 int subject, int teacher, int venue, int weekValidity, bool skipCapacity,
                                 std::string_view group) {
-    bool selfExcluded = false;
-    if (teacher != 0)
-        for (const ExclusionRow& x : ws.exclusions)
-            if (x.teacher == teacher && x.excludedTeacher == teacher) selfExcluded = true;
+    const bool selfExcluded = SelfExcluded(ws, teacher);
     const int capacity = venue != 0 ? VenueCapacity(ws, venue) : 0;
 
     for (int p = firstPeriod; p < firstPeriod + length; ++p) {
-        for (const LessonEntry& e : ws.grid.Cell(day, p, klass)) {
-            if (e.subject == 0) continue;
-            if (e.subject == subject && e.teacher == teacher) return PlacementVerdict::ClassBusy;
-            if (e.subject != subject && !WeekCompatible(e.weekValidity, weekValidity))
-                return PlacementVerdict::ClassBusy;
-        }
+        for (const LessonEntry& e : ws.grid.Cell(day, p, klass))
+            if (ClassEntryClashes(e, subject, teacher, weekValidity)) return PlacementVerdict::ClassBusy;
         if (teacher != 0) {
             const PlacementVerdict v =
                 TeacherVerdict(ws, day, p, klass, teacher, weekValidity, group, selfExcluded);
@@ -190,23 +258,77 @@ PlacementVerdict CheckVenueAdjustment(const WorkingSet& ws, int day, int period,
                                       const PeriodRange& range, int length) {
     if (venue <= 0 || (useMode != kVenueOddLessons && useMode != kVenueEvenLessons))
         return PlacementVerdict::Ok;
-    const int capacity = VenueCapacity(ws, venue);
-    int number = 0;
-    for (int d = range.firstDay; d <= range.lastDay; ++d) {
-        for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) {
-            bool lesson = d == day && p >= period && p < period + length;
-            if (!lesson)
-                for (const LessonEntry& e : ws.grid.Cell(d, p, klass))
-                    if (e.subject == subject) lesson = true;
-            if (!lesson) continue;
-            ++number;
-            const bool needsVenue = (number % 2 == 1) == (useMode == kVenueOddLessons);
-            if (!needsVenue) continue;
-            const int need = 1 + VenueUsers(ws, d, p, klass, subject, teacher, venue, weekValidity, true);
-            if (need > capacity) return PlacementVerdict::VenueAdjustConflict;
+    bool conflict = false;
+    ForEachOverfilledVenueCell(ws, day, period, klass, subject, teacher, venue, weekValidity, useMode, range,
+                               length, [&](int, int, int) {
+                                   conflict = true;
+                                   return false;
+                               });
+    return conflict ? PlacementVerdict::VenueAdjustConflict : PlacementVerdict::Ok;
+}
+
+PlacementVerdict OccupancyBlockers(const WorkingSet& ws, int day, int firstPeriod, int length, int klass,
+                                   int subject, int teacher, int venue, int weekValidity, bool skipCapacity,
+                                   std::string_view group, std::vector<BlockingLesson>& out) {
+    PlacementVerdict first = PlacementVerdict::Ok;
+    auto fail = [&](PlacementVerdict v) {
+        if (first == PlacementVerdict::Ok) first = v;
+    };
+    const bool selfExcluded = SelfExcluded(ws, teacher);
+    const int capacity = venue != 0 ? VenueCapacity(ws, venue) : 0;
+    for (int p = firstPeriod; p < firstPeriod + length; ++p) {
+        for (const LessonEntry& e : ws.grid.Cell(day, p, klass))
+            if (ClassEntryClashes(e, subject, teacher, weekValidity)) {
+                fail(PlacementVerdict::ClassBusy);
+                out.push_back({klass, day, p, e});
+            }
+        if (teacher != 0) {
+            for (const TimeRef& r : ws.grid.TeacherAt(day, p, teacher)) {
+                if (r.klass == klass && ClassEntryClashes(r.lesson, subject, teacher, weekValidity))
+                    continue;  // already named as the class's own clash
+                if (TeacherEntryBusy(ws, r, klass, teacher, weekValidity, group)) {
+                    fail(PlacementVerdict::TeacherBusy);
+                    out.push_back({r.klass, day, p, r.lesson});
+                } else if (selfExcluded) {
+                    fail(PlacementVerdict::TeacherExcluded);
+                    out.push_back({r.klass, day, p, r.lesson});
+                }
+            }
+            for (const ExclusionRow& x : ws.exclusions) {
+                const int other = ExcludedPartner(x, teacher);
+                if (other <= 0) continue;
+                for (const TimeRef& r : ws.grid.TeacherAt(day, p, other)) {
+                    fail(PlacementVerdict::TeacherExcluded);
+                    out.push_back({r.klass, day, p, r.lesson});
+                }
+            }
+        }
+        if (venue != 0 && !skipCapacity) {
+            const int users = VenueUsers(ws, day, p, klass, subject, teacher, venue, weekValidity, false);
+            if (users >= capacity) {
+                fail(PlacementVerdict::VenueFull);
+                AddVenueBlockers(ws, day, p, klass, subject, teacher, venue, weekValidity, false,
+                                 users - capacity + 1, out);
+            }
         }
     }
-    return PlacementVerdict::Ok;
+    return first;
+}
+
+PlacementVerdict VenueAdjustmentBlockers(const WorkingSet& ws, int day, int period, int klass, int subject,
+                                         int teacher, int venue, int weekValidity, int useMode,
+                                         const PeriodRange& range, int length, std::vector<BlockingLesson>& out) {
+    if (venue <= 0 || (useMode != kVenueOddLessons && useMode != kVenueEvenLessons))
+        return PlacementVerdict::Ok;
+    bool conflict = false;
+    ForEachOverfilledVenueCell(ws, day, period, klass, subject, teacher, venue, weekValidity, useMode, range,
+                               length, [&](int d, int p, int excess) {
+                                   conflict = true;
+                                   AddVenueBlockers(ws, d, p, klass, subject, teacher, venue, weekValidity, true,
+                                                    excess, out);
+                                   return true;
+                               });
+    return conflict ? PlacementVerdict::VenueAdjustConflict : PlacementVerdict::Ok;
 }
 
 PlacementVerdict JudgeLesson(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher,

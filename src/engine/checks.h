@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/primitives.h"
 #include "engine/working_set.h"
@@ -61,6 +62,29 @@ PlacementVerdict CheckOccupancy(const WorkingSet& ws, int day, int firstPeriod, 
 PlacementVerdict CheckVenueAdjustment(const WorkingSet& ws, int day, int period, int klass, int subject,
                                       int teacher, int venue, int weekValidity, int useMode,
                                       const PeriodRange& range, int length = 1);
+
+// A placed lesson that keeps a position closed: removing every such lesson opens the position
+// for the rule that named it.
+struct BlockingLesson {
+    int klass = 0;
+    int day = 0;
+    int period = 0;
+    LessonEntry lesson;
+};
+
+// The rules of CheckOccupancy, naming every entry that breaks them instead of stopping at the
+// first: the own class's clashing entries, the teacher's busy entries, the excluded teachers'
+// entries and, when the venue is full, as many of its users (automatic lessons first) as must go
+// to make room. Returns the verdict of the first failure found (period by period: class, teacher,
+// venue), Ok when nothing blocks the position. Appends to `out`.
+PlacementVerdict OccupancyBlockers(const WorkingSet& ws, int day, int firstPeriod, int length, int klass,
+                                   int subject, int teacher, int venue, int weekValidity, bool skipCapacity,
+                                   std::string_view group, std::vector<BlockingLesson>& out);
+// The rule of CheckVenueAdjustment naming, at every lesson that would get an overfilled venue, as
+// many other users of the venue as must go.
+PlacementVerdict VenueAdjustmentBlockers(const WorkingSet& ws, int day, int period, int klass, int subject,
+                                         int teacher, int venue, int weekValidity, int useMode,
+                                         const PeriodRange& range, int length, std::vector<BlockingLesson>& out);
 
 // The combined judgement of one single lesson of a plan row at (day, period), as manual placement
 // and batch scheduling use it: CheckPlanDone, CheckRestrictions (the venue rule's venue),

@@ -255,7 +255,9 @@ TEST(AutoRun, CancelFlagStopsTheRun) {
 
 TEST(AutoRun, PigeonholeWithoutLimitEndsWithNoSolution) {
     SchoolBuilder b = Pigeonhole();
-    const AutoScheduleResult r = RunAutoSchedule(b.ws, Options({1}));
+    AutoScheduleOptions o = Options({1});
+    o.repair = false;  // the ranked depth-first search alone
+    const AutoScheduleResult r = RunAutoSchedule(b.ws, o);
     EXPECT_EQ(r.segments[kSegMain], SegmentOutcome::NoSolution);
     EXPECT_GT(r.steps, 5000u);  // every partial order of 8 lessons over 7 periods is tried
 }
