@@ -1,10 +1,13 @@
 // bench_autopk: the automatic run on the sample schools.
 //
-//   bench_autopk [--repeat N] [--time-limit SECONDS] [--case small|medium|large|tight] [--seed N]
+//   bench_autopk [--repeat N] [--time-limit SECONDS] [--case NAME] [--seed N]
 //
-// For each case a child process creates the sample school in a fresh SQLite file, then N times
-// loads the project, runs the automatic schedule over every class (fixed seed) and saves the
-// timetable. It prints the median and best wall time of each phase, the search steps and
+// Cases small, medium, large, tight: a child process creates the sample school in a fresh SQLite
+// file, then N times loads the project, runs the automatic schedule over every class (fixed seed)
+// and saves the timetable. Cases crosses, teach4, impossible: schools with a known timetable built
+// in memory (no database; load and save are 0): 30 classes at 38 of 40 main periods with 30 % of
+// the teachers' free cells "×"; 32 classes at the full 40 periods with teachers of four classes;
+// the crosses school with one class needing 41 of the 40 periods (reported before the search). It prints the median and best wall time of each phase, the search steps and
 // backtracks, the placed and listed items and the child's peak resident memory (getrusage).
 
 #include <sys/resource.h>
@@ -16,12 +19,14 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
 #include "engine/audit.h"
 #include "engine/auto_schedule.h"
 #include "engine/primitives.h"
+#include "autopk/planted_school.h"
 #include "services/projects/sample_school.h"
 #include "store/database.h"
 #include "store/working_set_store.h"
@@ -36,6 +41,8 @@ struct Case {
     const char* name;
     projects::SampleSize size;
     bool tight;
+    std::optional<testing::PlantedOptions> planted;  // a school with a known timetable instead
+    bool overfull = false;                            // one lesson too many for the first class
 };
 
 double Median(std::vector<double> v) {
@@ -43,7 +50,44 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+void PrintRow(const Case& c, int classes, const AutoScheduleResult& last, const std::vector<double>& load,
+              const std::vector<double>& search, const std::vector<double>& save, const std::vector<double>& total);
+void PrintFailure(const AutoScheduleResult& last, const WorkingSet& w);
+
+int RunPlanted(const Case& c, int repeat, std::uint32_t seed, double timeLimit) {
+    testing::PlantedOptions o = *c.planted;
+    o.seed = seed;
+    WorkingSet school;
+    while (!testing::BuildPlantedSchool(o, school)) ++o.seed;
+    if (c.overfull) school.plan.front().planned[kSegMain] += 4;  // 41 cells needed of 40
+    std::vector<double> zero, search;
+    AutoScheduleResult last;
+    WorkingSet lastWs;
+    for (int i = 0; i < repeat; ++i) {
+        WorkingSet ws = school;
+        AutoScheduleOptions options;
+        for (int k = 1; k <= static_cast<int>(ws.classes.size()); ++k) options.classes.push_back(k);
+        options.seed = seed;
+        if (timeLimit > 0) options.timeLimitSeconds = timeLimit;
+        QElapsedTimer t;
+        t.start();
+        last = RunAutoSchedule(ws, options);
+        search.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        zero.push_back(0);
+        if (i + 1 == repeat) lastWs = std::move(ws);
+    }
+    PrintRow(c, static_cast<int>(school.classes.size()), last, zero, search, zero, search);
+    if (const auto findings = AuditTimetable(lastWs); !findings.empty())
+        std::printf("|        |     | AUDIT: %zu broken rules, first: %s\n", findings.size(),
+                    findings.front().Describe().c_str());
+    for (const std::string& o : last.obstacles) std::printf("|        |     | before the search: %s\n", o.c_str());
+    if (!last.success) PrintFailure(last, lastWs);
+    std::fflush(stdout);
+    return 0;
+}
+
 int RunCase(const Case& c, int repeat, std::uint32_t seed, double timeLimit) {
+    if (c.planted) return RunPlanted(c, repeat, seed, timeLimit);
     QTemporaryDir dir;
     store::Database db;
     if (QString e = db.Open(dir.filePath(u"bench.db"_s)); !e.isEmpty()) {
@@ -80,23 +124,34 @@ int RunCase(const Case& c, int repeat, std::uint32_t seed, double timeLimit) {
         total.push_back(d);
         if (i + 1 == repeat) lastWs = std::move(ws);
     }
+    PrintRow(c, summary->classes, last, load, search, save, total);
+    // The result must break no rule (checked outside the timing).
+    if (const auto findings = AuditTimetable(lastWs); !findings.empty())
+        std::printf("|        |     | AUDIT: %zu broken rules, first: %s\n", findings.size(),
+                    findings.front().Describe().c_str());
+    if (!last.success) PrintFailure(last, lastWs);
+    std::fflush(stdout);
+    return 0;
+}
+
+void PrintRow(const Case& c, int classes, const AutoScheduleResult& last, const std::vector<double>& load,
+              const std::vector<double>& search, const std::vector<double>& save, const std::vector<double>& total) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const int items = last.listSizes[0] + last.listSizes[1] + last.listSizes[2];
     std::printf(
         "| %-6s | %3d | %5d | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f | %9llu | %10llu | %-9s | %6ld |\n",
-        c.name, summary->classes, items, Median(load), Median(search), Median(save), Median(total),
+        c.name, classes, items, Median(load), Median(search), Median(save), Median(total),
         *std::min_element(total.begin(), total.end()), static_cast<unsigned long long>(last.steps),
         static_cast<unsigned long long>(last.backtracks),
-        last.success                       ? "complete"
+        last.success                       ? (last.repaired[kSegMain] ? "repaired" : "complete")
         : last.stop == AutoStop::TimeLimit ? "timed out"
                                            : "failed",
         usage.ru_maxrss / 1024);
-    // The result must break no rule (checked outside the timing).
-    if (const auto findings = AuditTimetable(lastWs); !findings.empty())
-        std::printf("|        |     | AUDIT: %zu broken rules, first: %s\n", findings.size(),
-                    findings.front().Describe().c_str());
-    if (!last.success) {
+}
+
+void PrintFailure(const AutoScheduleResult& last, const WorkingSet& lastWs) {
+    {
         std::printf("|        |     | deepest per segment: early %d/%d, main %d/%d, evening %d/%d\n",
                     last.deepest[0], last.listSizes[0], last.deepest[1], last.listSizes[1], last.deepest[2],
                     last.listSizes[2]);
@@ -118,9 +173,10 @@ int RunCase(const Case& c, int repeat, std::uint32_t seed, double timeLimit) {
                 FindConsecutiveRule(w, r.klass, r.subject).found ? 1 : 0,
                 FindVenueRule(w, r.klass, r.subject).found ? 1 : 0);
         }
+        std::printf("|        |     | %zu lessons left unplaced\n", last.unplaced.size());
+        if (!last.unplaced.empty())
+            std::printf("|        |     | first: %s\n", DescribeUnplaced(w, last.unplaced.front()).c_str());
     }
-    std::fflush(stdout);
-    return 0;
 }
 
 }  // namespace
@@ -136,10 +192,14 @@ int main(int argc, char* argv[]) {
     const double timeLimit = option(u"--time-limit"_s, u"10"_s).toDouble();
     const auto seed = static_cast<std::uint32_t>(option(u"--seed"_s, u"1"_s).toUInt());
     const QString only = option(u"--case"_s, {});
-    const Case cases[] = {{"small", projects::SampleSize::Small, false},
-                          {"medium", projects::SampleSize::Medium, false},
-                          {"large", projects::SampleSize::Large, false},
-                          {"tight", projects::SampleSize::Large, true}};
+    const Case cases[] = {{"small", projects::SampleSize::Small, false, std::nullopt, false},
+                          {"medium", projects::SampleSize::Medium, false, std::nullopt, false},
+                          {"large", projects::SampleSize::Large, false, std::nullopt, false},
+                          {"tight", projects::SampleSize::Large, true, std::nullopt, false},
+                          {"crosses", projects::SampleSize::Small, false, testing::PlantedOptions{1, 30, 2, 38, 0.3, true, 0}, false},
+                          {"teach4", projects::SampleSize::Small, false, testing::PlantedOptions{1, 32, 4, 40, 0.0, true, 0}, false},
+                          {"impossible", projects::SampleSize::Small, false,
+                           testing::PlantedOptions{1, 30, 2, 38, 0.3, true, 0}, true}};
     std::printf("seed %u, %d runs per case, time limit %.1f s; times in ms (median; best total)\n\n", seed,
                 repeat, timeLimit);
     std::printf(

@@ -168,13 +168,13 @@ void ForEachOverfilledVenueCell(const WorkingSet& ws, int day, int period, int k
 // Adds to `out` up to `count` of the entries at (day, period) that count against the venue,
 // automatic lessons first (they are the ones a search can move).
 void AddVenueBlockers(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher, int venue,
-                      int weekValidity, bool skipOwnLesson, int count, std::vector<BlockingLesson>& out) {
+                      int weekValidity, bool skipOwnLesson, int count, Rule rule, std::vector<BlockingLesson>& out) {
     for (int pass = 0; pass < 2 && count > 0; ++pass)
         for (const TimeRef& r : ws.grid.VenueAt(day, period, venue)) {
             if (count <= 0) break;
             if ((r.lesson.manual == 0) != (pass == 0)) continue;
             if (!CountsAgainstVenue(ws, r, klass, subject, teacher, weekValidity, skipOwnLesson)) continue;
-            out.push_back({r.klass, day, period, r.lesson});
+            out.push_back({r.klass, day, period, r.lesson, rule});
             --count;
         }
 }
@@ -280,7 +280,7 @@ PlacementVerdict OccupancyBlockers(const WorkingSet& ws, int day, int firstPerio
         for (const LessonEntry& e : ws.grid.Cell(day, p, klass))
             if (ClassEntryClashes(e, subject, teacher, weekValidity)) {
                 fail(PlacementVerdict::ClassBusy);
-                out.push_back({klass, day, p, e});
+                out.push_back({klass, day, p, e, Rule::ClassBusy});
             }
         if (teacher != 0) {
             for (const TimeRef& r : ws.grid.TeacherAt(day, p, teacher)) {
@@ -288,10 +288,10 @@ PlacementVerdict OccupancyBlockers(const WorkingSet& ws, int day, int firstPerio
                     continue;  // already named as the class's own clash
                 if (TeacherEntryBusy(ws, r, klass, teacher, weekValidity, group)) {
                     fail(PlacementVerdict::TeacherBusy);
-                    out.push_back({r.klass, day, p, r.lesson});
+                    out.push_back({r.klass, day, p, r.lesson, Rule::TeacherBusy});
                 } else if (selfExcluded) {
                     fail(PlacementVerdict::TeacherExcluded);
-                    out.push_back({r.klass, day, p, r.lesson});
+                    out.push_back({r.klass, day, p, r.lesson, Rule::TeacherExcluded});
                 }
             }
             for (const ExclusionRow& x : ws.exclusions) {
@@ -299,7 +299,7 @@ PlacementVerdict OccupancyBlockers(const WorkingSet& ws, int day, int firstPerio
                 if (other <= 0) continue;
                 for (const TimeRef& r : ws.grid.TeacherAt(day, p, other)) {
                     fail(PlacementVerdict::TeacherExcluded);
-                    out.push_back({r.klass, day, p, r.lesson});
+                    out.push_back({r.klass, day, p, r.lesson, Rule::TeacherExcluded});
                 }
             }
         }
@@ -308,7 +308,7 @@ PlacementVerdict OccupancyBlockers(const WorkingSet& ws, int day, int firstPerio
             if (users >= capacity) {
                 fail(PlacementVerdict::VenueFull);
                 AddVenueBlockers(ws, day, p, klass, subject, teacher, venue, weekValidity, false,
-                                 users - capacity + 1, out);
+                                 users - capacity + 1, Rule::VenueFull, out);
             }
         }
     }
@@ -325,7 +325,7 @@ PlacementVerdict VenueAdjustmentBlockers(const WorkingSet& ws, int day, int peri
                                length, [&](int d, int p, int excess) {
                                    conflict = true;
                                    AddVenueBlockers(ws, d, p, klass, subject, teacher, venue, weekValidity, true,
-                                                    excess, out);
+                                                    excess, Rule::VenueAdjustConflict, out);
                                    return true;
                                });
     return conflict ? PlacementVerdict::VenueAdjustConflict : PlacementVerdict::Ok;

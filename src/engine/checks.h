@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/judgement_rule.h"
 #include "engine/primitives.h"
 #include "engine/working_set.h"
 
@@ -70,6 +71,7 @@ struct BlockingLesson {
     int day = 0;
     int period = 0;
     LessonEntry lesson;
+    Rule rule = Rule::Ok;  // the rule by which it blocks
 };
 
 // The rules of CheckOccupancy, naming every entry that breaks them instead of stopping at the

@@ -354,7 +354,7 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
             unplaced += static_cast<int>(m_units[static_cast<std::size_t>(b)].members.size());
             m_tabuUntil[static_cast<std::size_t>(b) * static_cast<std::size_t>(positionCount) +
                         static_cast<std::size_t>(PositionIndex(old.day, old.period))] = m_steps + 8 + m_rng() % 8;
-            queue.push_front(b);
+            queue.push_back(b);
         }
         // Each member is judged again as it goes in (members of a unit can block one another
         // through a venue both use); a unit that no longer fits stays out for now.
@@ -402,7 +402,7 @@ std::vector<UnplacedLesson> SegmentRepair::Explain(const std::vector<ItemPositio
                     r.rule = rule;
                     ++r.positions;
                     for (const BlockingLesson& b : lessons)
-                        if (r.blockers.size() < 4 &&
+                        if (b.rule == rule && r.blockers.size() < 4 &&
                             std::none_of(r.blockers.begin(), r.blockers.end(), [&](const BlockingLesson& o) {
                                 return o.klass == b.klass && o.lesson.subject == b.lesson.subject &&
                                        o.lesson.teacher == b.lesson.teacher;

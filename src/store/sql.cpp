@@ -77,11 +77,68 @@ QString SyncKeyGenerator(const QSqlDatabase& db, const QString& table, const QSt
                 {table.toLower(), keyField.toLower()});
 }
 
+namespace {
+
+// Rows per statement when a server takes whole columns as arrays: bounded only to keep one
+// statement's text reasonable.
+constexpr int kArrayRows = 8192;
+
+bool IsInteger(const QVariant& v) {
+    if (v.isNull()) return false;
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// One array literal ("{1,2,3}") per column of `rows` rows of `columns` integers each.
+QVariantList ColumnArrays(const QVariantList& values, int columns) {
+    const int rows = static_cast<int>(values.size()) / columns;
+    QVariantList arrays;
+    for (int c = 0; c < columns; ++c) {
+        QString text;
+        text.reserve(rows * 4 + 2);
+        text += u'{';
+        for (int r = 0; r < rows; ++r) {
+            if (r) text += u',';
+            text += QString::number(values[r * columns + c].toLongLong());
+        }
+        text += u'}';
+        arrays << text;
+    }
+    return arrays;
+}
+
+// "unnest(CAST(? AS INTEGER[]), ...)" over `columns` arrays.
+QString UnnestOf(int columns) {
+    QStringList arrays;
+    for (int i = 0; i < columns; ++i) arrays << u"CAST(? AS INTEGER[])"_s;
+    return u"unnest("_s + arrays.join(u", "_s) + u')';
+}
+
+QString ColumnNames(int from, int to) {
+    QStringList names;
+    for (int i = from; i <= to; ++i) names << u"column"_s + QString::number(i);
+    return names.join(u", "_s);
+}
+
+}  // namespace
+
 RowInserter::RowInserter(QSqlDatabase db, const QString& table, const QStringList& fields, int rowsPerStatement)
     : m_db(std::move(db)),
+      m_table(table),
+      m_fieldList(fields),
       m_head(u"INSERT INTO "_s + table + u" ("_s + fields.join(u", "_s) + u") VALUES "_s),
       m_fields(static_cast<int>(fields.size())),
       m_rowsPerStatement(std::max(1, rowsPerStatement)),
+      m_server(DialectOf(m_db) == Dialect::PostgreSQL),
       m_full(m_db) {
     QStringList marks;
     for (int i = 0; i < m_fields; ++i) marks << u"?"_s;
@@ -97,8 +154,11 @@ QString RowInserter::StatementFor(int rows) const {
 
 QString RowInserter::Add(const QVariantList& row) {
     if (row.size() != m_fields) return u"wrong number of values for ["_s + m_head + u']';
+    if (m_allIntegers)
+        for (const QVariant& v : row) m_allIntegers = m_allIntegers && IsInteger(v);
     m_pending += row;
-    if (m_pending.size() / m_fields >= m_rowsPerStatement) return Flush();
+    const int threshold = m_server && m_allIntegers ? kArrayRows : m_rowsPerStatement;
+    if (m_pending.size() / m_fields >= threshold) return Flush();
     return {};
 }
 
@@ -107,20 +167,88 @@ QString RowInserter::Finish() { return Flush(); }
 QString RowInserter::Flush() {
     const int rows = static_cast<int>(m_pending.size()) / m_fields;
     if (rows == 0) return {};
-    QSqlQuery partial(m_db);
-    QSqlQuery* q = &m_full;
-    if (rows == m_rowsPerStatement) {
-        if (!m_prepared) {
-            if (!m_full.prepare(StatementFor(rows))) return m_full.lastError().text();
-            m_prepared = true;
-        }
-    } else {
-        q = &partial;
-        if (!partial.prepare(StatementFor(rows))) return partial.lastError().text();
+    if (m_server && m_allIntegers) {
+        // Whole columns as arrays: one statement and one round trip for all rows, in their order.
+        const QString sql = u"INSERT INTO %1 (%2) SELECT %3 FROM %4 WITH ORDINALITY AS u(%5, n) ORDER BY n"_s.arg(
+            m_table, m_fieldList.join(u", "_s), ColumnNames(1, m_fields), UnnestOf(m_fields),
+            ColumnNames(1, m_fields));
+        if (QString err = Exec(m_db, sql, ColumnArrays(m_pending, m_fields)); !err.isEmpty()) return err;
+        m_written += rows;
+        m_pending.clear();
+        return {};
     }
-    for (int i = 0; i < m_pending.size(); ++i) q->bindValue(i, m_pending[i]);
-    if (!q->exec()) return q->lastError().text();
-    m_written += rows;
+    int done = 0;
+    while (done < rows) {
+        const int n = std::min(rows - done, m_rowsPerStatement);
+        QSqlQuery partial(m_db);
+        QSqlQuery* q = &m_full;
+        if (n == m_rowsPerStatement) {
+            if (!m_prepared) {
+                if (!m_full.prepare(StatementFor(n))) return m_full.lastError().text();
+                m_prepared = true;
+            }
+        } else {
+            q = &partial;
+            if (!partial.prepare(StatementFor(n))) return partial.lastError().text();
+        }
+        for (int i = 0; i < n * m_fields; ++i) q->bindValue(i, m_pending[done * m_fields + i]);
+        if (!q->exec()) return q->lastError().text();
+        done += n;
+        m_written += n;
+    }
+    m_pending.clear();
+    return {};
+}
+
+RowUpdater::RowUpdater(QSqlDatabase db, const QString& table, const QStringList& fields,
+                       const QStringList& keyFields)
+    : m_db(std::move(db)),
+      m_values(static_cast<int>(fields.size() + keyFields.size())),
+      m_rowsPerStatement(1),
+      m_full(m_db) {
+    QStringList singleSets, singleMatches;
+    for (const QString& f : fields) singleSets << f + u" = ?"_s;
+    for (const QString& k : keyFields) singleMatches << k + u" = ?"_s;
+    m_singleRow =
+        u"UPDATE "_s + table + u" SET "_s + singleSets.join(u", "_s) + u" WHERE "_s + singleMatches.join(u" AND "_s);
+    if (DialectOf(m_db) != Dialect::PostgreSQL) {
+        m_rowsPerStatement = 1;
+        return;
+    }
+    m_rowsPerStatement = kArrayRows;
+    QStringList sets, matches;
+    int column = 0;
+    for (const QString& f : fields) sets << f + u" = v.column"_s + QString::number(++column);
+    for (const QString& k : keyFields) matches << table + u'.' + k + u" = v.column"_s + QString::number(++column);
+    m_arrayStatement = u"UPDATE %1 SET %2 FROM %3 AS v(%4) WHERE %5"_s.arg(
+        table, sets.join(u", "_s), UnnestOf(m_values), ColumnNames(1, m_values), matches.join(u" AND "_s));
+}
+
+QString RowUpdater::Add(const QVariantList& valuesThenKeys) {
+    if (valuesThenKeys.size() != m_values) return u"wrong number of values for ["_s + m_singleRow + u']';
+    m_pending += valuesThenKeys;
+    if (m_pending.size() / m_values >= m_rowsPerStatement) return Flush();
+    return {};
+}
+
+QString RowUpdater::Finish() { return Flush(); }
+
+QString RowUpdater::Flush() {
+    if (m_pending.isEmpty()) return {};
+    if (!m_arrayStatement.isEmpty()) {
+        QString err = Exec(m_db, m_arrayStatement, ColumnArrays(m_pending, m_values));
+        m_pending.clear();
+        return err;
+    }
+    // SQLite: one prepared single-row UPDATE per row, without a round trip to pay for.
+    if (!m_prepared) {
+        if (!m_full.prepare(m_singleRow)) return m_full.lastError().text();
+        m_prepared = true;
+    }
+    for (int r = 0; r < m_pending.size() / m_values; ++r) {
+        for (int i = 0; i < m_values; ++i) m_full.bindValue(i, m_pending[r * m_values + i]);
+        if (!m_full.exec()) return m_full.lastError().text();
+    }
     m_pending.clear();
     return {};
 }

@@ -7,7 +7,8 @@
 //  - keys: insert without the key and read it back with Insert(); after inserting explicit keys
 //    call SyncKeyGenerator() for the table;
 //  - names: compare with NameEquals(field) and bind FoldName(value) (only A-Z fold, as in the engine);
-//  - many rows: RowInserter (multi-row INSERT in chunks);
+//  - many rows: RowInserter (multi-row INSERT in chunks), RowUpdater (many rows' fields by key,
+//    a few statements instead of one round trip per row);
 //  - a bound value whose type the statement does not fix (select list of INSERT ... SELECT, a
 //    VALUES list joined to a table): write kIntParam / kTextParam instead of "?";
 //  - flags are INTEGER 0/1: compare with "= 1", never use a bare column or a comparison as a
@@ -67,8 +68,9 @@ QString LockProject(const QSqlDatabase& db, int kbid);
 // `table` past the largest key, so that later inserts get fresh keys. Nothing to do on SQLite.
 QString SyncKeyGenerator(const QSqlDatabase& db, const QString& table, const QString& keyField);
 
-// Inserts rows into one table with multi-row INSERT statements of up to `rowsPerStatement`
-// rows; rows are inserted in the order they are added. Call Finish() to write the last rows.
+// Inserts rows into one table, in the order they are added: multi-row INSERT statements of up to
+// `rowsPerStatement` rows; on a server, rows of integers only go in as whole columns (arrays),
+// thousands of rows per statement. Call Finish() to write the last rows.
 class RowInserter {
 public:
     RowInserter(QSqlDatabase db, const QString& table, const QStringList& fields, int rowsPerStatement = 64);
@@ -82,14 +84,42 @@ private:
     QString StatementFor(int rows) const;
 
     QSqlDatabase m_db;
+    QString m_table;
+    QStringList m_fieldList;
     QString m_head;
     QString m_tuple;
     int m_fields;
     int m_rowsPerStatement;
+    bool m_server;
+    bool m_allIntegers = true;
     QSqlQuery m_full;
     bool m_prepared = false;
     QVariantList m_pending;
     int m_written = 0;
+};
+
+// Sets `fields` of the rows of `table` identified by `keyFields`: each added row gives the new
+// field values, then the key values; every value is an integer. A row whose key matches nothing
+// changes nothing. Call Finish(). On a server all rows go in one statement (UPDATE ... FROM
+// unnest(arrays)), saving a round trip per row; SQLite runs one prepared single-row UPDATE per
+// row, which it executes faster than a join.
+class RowUpdater {
+public:
+    RowUpdater(QSqlDatabase db, const QString& table, const QStringList& fields, const QStringList& keyFields);
+    QString Add(const QVariantList& valuesThenKeys);
+    QString Finish();
+
+private:
+    QString Flush();
+
+    QSqlDatabase m_db;
+    QString m_singleRow;
+    QString m_arrayStatement;
+    int m_values;
+    int m_rowsPerStatement;
+    QSqlQuery m_full;
+    bool m_prepared = false;
+    QVariantList m_pending;
 };
 
 // Begins a transaction on construction and rolls it back on destruction unless committed.

@@ -302,26 +302,18 @@ QString SaveWorkingSet(const QSqlDatabase& db, const WorkingSet& ws) {
         }
         if (QString err = insert.Finish(); !err.isEmpty()) return err;
     }
-    QSqlQuery update(db);
-    if (!update.prepare(
-            u"UPDATE ClassPlan SET ZZXZXJS = ?, SXWZXJS = ?, WZXZXJS = ?, MZZXZXJS = ?, MSXWZXJS = ?, "
-            "MWZXZXJS = ? WHERE KBID = ? AND ClassID = ? AND SubjectID = ? AND TeacherID = ?"_s))
-        return update.lastError().text();
+    RowUpdater counters(db, u"ClassPlan"_s,
+                        {u"ZZXZXJS"_s, u"SXWZXJS"_s, u"WZXZXJS"_s, u"MZZXZXJS"_s, u"MSXWZXJS"_s, u"MWZXZXJS"_s},
+                        {u"KBID"_s, u"ClassID"_s, u"SubjectID"_s, u"TeacherID"_s});
     for (const PlanRow& p : ws.plan) {
         if (p.klass == 0 || p.subject == 0) continue;
-        const QVariantList values = {p.executed[0],
-                                     p.executed[1],
-                                     p.executed[2],
-                                     p.manual[0],
-                                     p.manual[1],
-                                     p.manual[2],
-                                     ws.kbid,
-                                     ws.Class(p.klass).id,
-                                     ws.Subject(p.subject).id,
-                                     p.teacher ? ws.Teacher(p.teacher).id : 0};
-        for (int i = 0; i < values.size(); ++i) update.bindValue(i, values[i]);
-        if (!update.exec()) return update.lastError().text();
+        if (QString err = counters.Add({p.executed[0], p.executed[1], p.executed[2], p.manual[0], p.manual[1],
+                                        p.manual[2], ws.kbid, ws.Class(p.klass).id, ws.Subject(p.subject).id,
+                                        p.teacher ? ws.Teacher(p.teacher).id : 0});
+            !err.isEmpty())
+            return err;
     }
+    if (QString err = counters.Finish(); !err.isEmpty()) return err;
     return tx.Commit();
 }
 

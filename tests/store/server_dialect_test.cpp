@@ -130,6 +130,22 @@ TEST_F(DialectTest, RowInserterKeepsTheOrderAcrossFullAndPartialStatements) {
     }
 }
 
+TEST_F(DialectTest, RowUpdaterSetsTheRowsItNamesOnly) {
+    const int kbid = AddProject(u"P"_s);
+    std::vector<int> teachers;
+    for (int i = 0; i < 5; ++i) teachers.push_back(AddTeacher(kbid, u"教师%1"_s.arg(i)));
+    RowUpdater update(Db(), u"TeacherSet"_s, {u"TeacherZKS"_s}, {u"KBID"_s, u"TeacherID"_s});
+    for (int i : {0, 1, 3, 4}) ASSERT_EQ(update.Add({10 + i, kbid, teachers[size_t(i)]}), QString());
+    ASSERT_EQ(update.Add({99, kbid + 1, teachers[2]}), QString());  // another project's key: no row
+    ASSERT_EQ(update.Finish(), QString());
+    QSqlQuery q(Db());
+    ASSERT_EQ(Exec(q, u"SELECT TeacherZKS FROM TeacherSet ORDER BY TeacherID"_s), QString());
+    for (int expected : {10, 11, 0, 13, 14}) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), expected);
+    }
+}
+
 TEST_F(DialectTest, KeysAfterExplicitKeysComeAfterTheLargest) {
     Run(u"INSERT INTO GradeSet (GradeID, KBID, GradeMC, GradeBZ) VALUES (41, 1, 'x', '')"_s);
     ASSERT_EQ(SyncKeyGenerator(Db(), u"GradeSet"_s, u"GradeID"_s), QString());
