@@ -292,4 +292,60 @@ std::vector<Finding> AuditTimetable(const WorkingSet& ws) {
     return std::move(a.out);
 }
 
+namespace {
+
+template <typename Rows>
+std::string NameOf(const Rows& rows, int row) {
+    if (row < 1 || row > static_cast<int>(rows.size())) return "?";
+    if constexpr (requires { rows[0].name; })
+        return rows[static_cast<std::size_t>(row - 1)].name;
+    else
+        return "?";
+}
+
+std::string WhenText(int day, int period) {
+    static const char* const kDays[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
+    const std::string d = day >= 2 && day <= 8 ? kDays[day - 2] : "第" + std::to_string(day - 1) + "天";
+    return d + "第" + std::to_string(period) + "节";
+}
+
+}  // namespace
+
+std::string FindingText(const WorkingSet& ws, const Finding& f) {
+    const std::string klass = NameOf(ws.classes, f.klass);
+    const std::string other = NameOf(ws.classes, f.otherClass);
+    std::string lesson = klass;
+    if (f.subject > 0) lesson += " " + NameOf(ws.subjects, f.subject);
+    if (f.teacher > 0) lesson += "（" + NameOf(ws.teachers, f.teacher) + "）";
+    const std::string at = f.day > 0 ? WhenText(f.day, f.period) + " " : std::string();
+    switch (f.breach) {
+        case Breach::ClassSharing:
+            return at + lesson + "：同一班级同时有两节不能共用的课";
+        case Breach::TeacherDoubleBooked:
+            return at + lesson + "：教师同时在" + other + "上课";
+        case Breach::TeacherExcluded:
+            return at + lesson + "：与互斥教师在" + other + "同时上课";
+        case Breach::VenueOverCapacity:
+            return at + "场地" + NameOf(ws.venues, f.venue) + "：同时使用的班级超过容量";
+        case Breach::ClassRestricted:
+            return at + lesson + "：排在班级受限（×）的位置";
+        case Breach::SubjectRestricted:
+            return at + lesson + "：排在课程受限（×）的位置";
+        case Breach::TeacherRestricted:
+            return at + lesson + "：排在教师受限（×）的位置";
+        case Breach::VenueRestricted:
+            return at + lesson + "：排在场地" + NameOf(ws.venues, f.venue) + "受限（×）的位置";
+        case Breach::BrokenBlock:
+            return at + lesson + "：连堂课不完整";
+        case Breach::VenueNumbering:
+            return at + lesson + "：单双节使用场地的编号不对";
+        case Breach::CountMismatch: {
+            static const char* const kSegs[] = {"早自习", "上下午", "晚自习"};
+            const std::string seg = f.segment >= 0 && f.segment <= 2 ? kSegs[f.segment] : "?";
+            return lesson + "：教学计划的" + seg + "已排节数与课表不符";
+        }
+    }
+    return at + lesson;
+}
+
 }  // namespace kelvora

@@ -62,4 +62,8 @@ struct Finding {
 
 std::vector<Finding> AuditTimetable(const WorkingSet& ws);
 
+// The finding in words a timetabler reads, with the names of the class, subject, teacher and
+// venue (UTF-8), e.g. "周二第3节 初一(1)班 数学（张老师）：教师同时在初一(2)班上课".
+std::string FindingText(const WorkingSet& ws, const Finding& finding);
+
 }  // namespace kelvora

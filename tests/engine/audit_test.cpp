@@ -215,3 +215,23 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AuditOfAcceptedPlacementsTest, ::testing::Range(
 
 }  // namespace
 }  // namespace kelvora
+
+namespace kelvora {
+namespace {
+
+// The audit's findings in a timetabler's words: when, which lessons, what is wrong.
+TEST(AuditText, NamesTheLessonsAndTheBrokenRule) {
+    WorkingSet ws = test::MakeSchool(3, 6, 4, {2, 1});
+    ws.grid.Append(kTue, 3, 1, test::Lesson(1, 1));
+    ws.grid.Append(kTue, 3, 2, test::Lesson(2, 1));
+    const auto findings = AuditTimetable(ws);
+    ASSERT_FALSE(findings.empty());
+    const std::string text = FindingText(ws, findings.front());
+    EXPECT_NE(text.find("周二第3节"), std::string::npos) << text;
+    EXPECT_NE(text.find(ws.Class(1).name), std::string::npos) << text;
+    EXPECT_NE(text.find(ws.Teacher(1).name), std::string::npos) << text;
+    EXPECT_NE(text.find("教师同时在" + ws.Class(2).name + "上课"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace kelvora
