@@ -66,9 +66,13 @@ const std::vector<Command>& Commands() {
         {"delete", "delete --project NAME     delete a project with all its data", CliDelete},
         {"schedule",
          "schedule --project NAME [--range all|early|main|evening] [--classes NAME,NAME...]\n"
-         "         [--seed N] [--time-limit SECONDS]\n"
-         "                            run the automatic scheduling and save the timetable",
+         "         [--seed N] [--time-limit SECONDS] [--keep-partial]\n"
+         "                            run the automatic scheduling and save the timetable; lists the\n"
+         "                            lessons it could not place and why (--keep-partial: keep and save\n"
+         "                            the most complete timetable found when a part cannot be completed)",
          CliSchedule},
+        {"audit", "audit --project NAME      list every broken hard rule of the stored timetable (exit 1 if any)",
+         CliAudit},
     };
     return kCommands;
 }

@@ -45,5 +45,6 @@ int CliDemo(CliContext& ctx);
 int CliCopy(CliContext& ctx);
 int CliDelete(CliContext& ctx);
 int CliSchedule(CliContext& ctx);
+int CliAudit(CliContext& ctx);
 
 }  // namespace kelvora::cli

@@ -20,6 +20,7 @@ int CliSchedule(CliContext& ctx) {
     const QString classText = ctx.TakeOption(u"--classes"_s, {}, &missing);
     const QString seedText = ctx.TakeOption(u"--seed"_s, {}, &missing);
     const QString limitText = ctx.TakeOption(u"--time-limit"_s, {}, &missing);
+    const bool keepPartial = ctx.TakeFlag(u"--keep-partial"_s);
     if (missing) {
         ctx.err << "schedule: an option is missing its value" << Qt::endl;
         return kExitUsage;
@@ -39,6 +40,7 @@ int CliSchedule(CliContext& ctx) {
     }
     AutoScheduleOptions options;
     options.range = *range;
+    options.keepPartial = keepPartial;
     if (!seedText.isEmpty()) {
         bool ok = false;
         options.seed = seedText.toULongLong(&ok);
@@ -89,8 +91,17 @@ int CliSchedule(CliContext& ctx) {
 
     const AutoScheduleResult result = RunAutoSchedule(ws, options);
     const qint64 searchMs = timer.elapsed() - loadMs;
+    for (const std::string& o : result.obstacles)
+        ctx.out << u"[无法排下] "_s << QString::fromStdString(o) << Qt::endl;
     for (const AutoMessage& m : result.messages)
         ctx.out << (m.warning ? u"[警告] "_s : u"[信息] "_s) << QString::fromStdString(m.text) << Qt::endl;
+    if (!result.unplaced.empty()) {
+        ctx.out << (keepPartial ? u"已保留排出的课程；未排的课程及原因："_s
+                                : u"未排的课程及原因（未保留该时段的自动排课结果，--keep-partial 可保留）："_s)
+                << Qt::endl;
+        for (const UnplacedLesson& u : result.unplaced)
+            ctx.out << u"  "_s << QString::fromStdString(DescribeUnplaced(ws, u)) << Qt::endl;
+    }
 
     if (result.stop != AutoStop::EmptyTable) {
         if (QString e = store::SaveWorkingSet(db, ws); !e.isEmpty()) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "autopk/school_fixture.h"
@@ -128,6 +130,60 @@ TEST_F(CliSchedule, ChosenClassesAndRangeOnly) {
             EXPECT_EQ(testing::CountLessons(ws, 1, row.subject, row.teacher, kSegMain),
                       row.planned[kSegMain]);
         }
+}
+
+// Runs one statement on the test database (used to make a school impossible or a timetable wrong).
+void Exec(const QString& dbPath, const QString& sql) {
+    store::Database db;
+    ASSERT_EQ(db.Open(dbPath), QString());
+    QSqlQuery q(db.Connection());
+    ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+}
+
+// The first plan row asks for 40 more main lessons than its class can hold.
+TEST_F(CliSchedule, KeepPartialSavesThePlacedLessonsWithAgreeingCountersAndListsTheRest) {
+    Exec(DbPath(), u"UPDATE ClassPlan SET SXWKS = SXWKS + 40 WHERE ClassPlanID = (SELECT MIN(ClassPlanID) FROM ClassPlan)"_s);
+    const CliRun plain = Run({u"schedule"_s, u"--project"_s, kProject, u"--seed"_s, u"1"_s});
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_TRUE(plain.out.contains(u"[无法排下]"_s)) << plain.out.toStdString();
+    EXPECT_TRUE(plain.out.contains(u"未排的课程及原因"_s)) << plain.out.toStdString();
+    {
+        const WorkingSet ws = Load();
+        for (const PlanRow& row : ws.plan) EXPECT_EQ(row.executed[kSegMain], 0);  // nothing of the segment kept
+        EXPECT_TRUE(AuditTimetable(ws).empty()) << testing::Describe(AuditTimetable(ws));
+    }
+
+    const CliRun r = Run({u"schedule"_s, u"--project"_s, kProject, u"--seed"_s, u"1"_s, u"--keep-partial"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains(u"已保留排出的课程"_s)) << r.out.toStdString();
+    const WorkingSet ws = Load();
+    EXPECT_TRUE(AuditTimetable(ws).empty()) << testing::Describe(AuditTimetable(ws));  // counters agree
+    int executed = 0, mainPlaced = 0;
+    for (const PlanRow& row : ws.plan)
+        for (int seg = kSegEarly; seg <= kSegEvening; ++seg) {
+            executed += row.executed[static_cast<std::size_t>(seg)];
+            if (seg == kSegMain) mainPlaced += row.executed[kSegMain];
+        }
+    EXPECT_GT(mainPlaced, 0);
+    EXPECT_EQ(SavedRows().size(), executed);
+    EXPECT_EQ(Run({u"audit"_s, u"--project"_s, kProject}).exitCode, 0);
+}
+
+TEST_F(CliSchedule, AuditListsBrokenRulesInWordsAndExitsOne) {
+    ASSERT_EQ(Run({u"schedule"_s, u"--project"_s, kProject, u"--seed"_s, u"1"_s}).exitCode, 0);
+    const CliRun clean = Run({u"audit"_s, u"--project"_s, kProject});
+    EXPECT_EQ(clean.exitCode, 0) << clean.out.toStdString();
+    EXPECT_TRUE(clean.out.contains(u"没有违反硬性规则"_s)) << clean.out.toStdString();
+    // A lesson entered twice into its cell, as a careless import could do.
+    Exec(DbPath(),
+         u"INSERT INTO ClassKB (KBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, LTJS, ZXKS) "
+         "SELECT KBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, LTJS, ZXKS FROM ClassKB "
+         "WHERE ClassKBID = (SELECT MIN(ClassKBID) FROM ClassKB)"_s);
+    const CliRun broken = Run({u"audit"_s, u"--project"_s, kProject});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_TRUE(broken.out.contains(u"同一班级同时有两节不能共用的课"_s)) << broken.out.toStdString();
+    EXPECT_TRUE(broken.out.contains(u"已排节数与课表不符"_s)) << broken.out.toStdString();
+    EXPECT_EQ(Run({u"audit"_s, u"--project"_s, u"无此课表"_s}).exitCode, 2);
 }
 
 struct UsageCase {
