@@ -1,17 +1,8 @@
 #include "forms/basedata/edit_forms.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
-
-#include "forms/shell/dialog_util.h"
 
 namespace kelvora::basedata {
 using namespace Qt::StringLiterals;
@@ -37,70 +28,8 @@ QLineEdit* Edit(const QString& objectName) {
 
 }  // namespace
 
-TBaseEditForm::TBaseEditForm(BaseKind kind, QWidget* parent) : QDialog(parent), m_kind(kind) {
-    setWindowTitle(TextsOf(kind).editCaption);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-}
-
-void TBaseEditForm::Build(const QList<QPair<QString, QWidget*>>& fields) {
-    auto* box = new QGroupBox(TextsOf(m_kind).noun);
-    auto* form = new QFormLayout(box);
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (const auto& [label, field] : fields) {
-        form->addRow(label, field);
-        field->setMinimumWidth(180);
-        m_fields << field;
-        field->installEventFilter(this);
-        for (QLineEdit* inner : field->findChildren<QLineEdit*>()) inner->installEventFilter(this);
-    }
-    m_ok = new QPushButton(u"确定(&O)"_s);
-    m_ok->setObjectName(u"OKBtn"_s);
-    m_close = new QPushButton(u"取消(&C)"_s);
-    m_close->setObjectName(u"CloseBtn"_s);
-    connect(m_ok, &QPushButton::clicked, this, &TBaseEditForm::OKBtnClick);
-    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(box);
-    layout->addLayout(buttons);
-}
-
-bool TBaseEditForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            for (qsizetype i = 0; i < m_fields.size(); ++i) {
-                QWidget* field = m_fields[i];
-                if (watched == field || field->isAncestorOf(qobject_cast<QWidget*>(watched))) {
-                    QWidget* next = i + 1 < m_fields.size() ? m_fields[i + 1] : static_cast<QWidget*>(m_ok);
-                    next->setFocus(Qt::TabFocusReason);
-                    return true;
-                }
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TBaseEditForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    app::CentreOnScreen(this);
-    if (!m_fields.isEmpty()) m_fields.first()->setFocus(Qt::OtherFocusReason);
-}
-
-void TBaseEditForm::OKBtnClick() {
-    if (!m_submit || !m_submit(Values())) return;  // refused: stay open with the input
-    if (IsAdding()) {
-        ClearForNext();
-        if (!m_fields.isEmpty()) m_fields.first()->setFocus(Qt::OtherFocusReason);
-    } else {
-        accept();
-    }
-}
+TBaseEditForm::TBaseEditForm(BaseKind kind, QWidget* parent)
+    : TEditDialog(TextsOf(kind).addCaption, TextsOf(kind).editCaption, parent), m_kind(kind) {}
 
 // ---- teacher ------------------------------------------------------------------------------------
 

@@ -5,53 +5,43 @@
 // row and stays open, an editing dialog closes. Enter in a field moves the focus to the next
 // field, and from the last one to "确定(&O)".
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 
-#include "services/basedata/base_kinds.h"
 #include "engine/working_set.h"
+#include "forms/common/edit_dialog.h"
+#include "services/basedata/base_kinds.h"
 
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 class QSpinBox;
 
 namespace kelvora::basedata {
 
-class TBaseEditForm : public QDialog {
+class TBaseEditForm : public forms::TEditDialog {
     Q_OBJECT
 
 public:
-    bool IsAdding() const { return windowTitle() == TextsOf(m_kind).addCaption; }
     // The fields' values as a record of the kind (untrimmed: the service trims).
     virtual Record Values() const = 0;
     virtual void SetValues(const Record& values) = 0;
     // The state an adding dialog opens with.
     virtual void PrepareForAdding() = 0;
-    // After a successful insert: empties what the next row needs empty.
-    virtual void ClearForNext() = 0;
 
-    using Submit = std::function<bool(const Record&)>;
-    void SetSubmit(Submit submit) { m_submit = std::move(submit); }
-    void OKBtnClick();
+    using RecordSubmit = std::function<bool(const Record&)>;
+    void SetSubmit(RecordSubmit submit) {
+        TEditDialog::SetSubmit([this, s = std::move(submit)] { return s(Values()); });
+    }
 
     BaseKind Kind() const { return m_kind; }
-    QPushButton* OKBtn() const { return m_ok; }
 
 protected:
     TBaseEditForm(BaseKind kind, QWidget* parent);
     // Lays out the labelled fields (in Enter order) and the two buttons.
-    void Build(const QList<QPair<QString, QWidget*>>& fields);
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void Build(const QList<QPair<QString, QWidget*>>& fields) { TEditDialog::Build(TextsOf(m_kind).noun, fields); }
 
 private:
     BaseKind m_kind;
-    Submit m_submit;
-    QList<QWidget*> m_fields;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_close = nullptr;
 };
 
 class TEditTeacherForm : public TBaseEditForm {

@@ -1,16 +1,10 @@
 #include "forms/basedata/set_forms.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
-#include "forms/shell/dialog_util.h"
+#include "forms/common/report_list.h"
 #include "forms/shell/image_list.h"
 #include "forms/shell/messenger.h"
 #include "forms/basedata/edit_forms.h"
@@ -39,89 +33,22 @@ QString KindCode(BaseKind kind) {
 
 app::Messenger& Msg() { return app::Messenger::Instance(); }
 
-// "请选择一条记录后再进行此操作！" is a confirmation with one OK button.
-void AskToSelect(QWidget* parent) {
-    Msg().Question(parent, kNoSelection, {}, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Question);
-}
-
-// A read-only report list with grid lines and whole-row selection.
-QTableWidget* ReportList(const QStringList& columns) {
-    auto* list = new QTableWidget(0, static_cast<int>(columns.size()));
-    list->setObjectName(u"ListView"_s);
-    list->setHorizontalHeaderLabels(columns);
-    list->verticalHeader()->hide();
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setShowGrid(true);
-    list->setWordWrap(false);
-    list->horizontalHeader()->setHighlightSections(false);
-    list->horizontalHeader()->setStretchLastSection(true);
-    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 8);
-    return list;
-}
-
-QPushButton* Button(const QString& text, const QString& objectName) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(objectName);
-    b->setAutoDefault(false);
-    return b;
-}
-
 }  // namespace
 
 // ---- import dialog ------------------------------------------------------------------------------
 
 TBaseImportForm::TBaseImportForm(BaseKind kind, BaseDataService& service, BaseDataHost& host, QWidget* parent)
-    : QDialog(parent), m_kind(kind), m_service(service), m_host(host) {
-    setObjectName(u"TImport%1Form"_s.arg(KindCode(kind)));
-    setWindowTitle(TextsOf(kind).importCaption);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    resize(460, 340);
-
-    auto* box = new QGroupBox(u"错误记录"_s);
-    m_errors = ReportList({u"行号"_s, u"错误描述"_s});
-    m_errors->setColumnWidth(0, 70);
-    auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->addWidget(m_errors);
-
-    m_progress = new QProgressBar;
-    m_progress->setObjectName(u"ProgressBar1"_s);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
-
-    auto* ok = Button(u"导入(&I)"_s, u"OkBtn"_s);
-    auto* cancel = Button(u"取消(&C)"_s, u"CancelBtn"_s);
-    connect(ok, &QPushButton::clicked, this, &TBaseImportForm::OkBtnClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_progress, 1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(box, 1);
-    layout->addLayout(buttons);
-}
-
-void TBaseImportForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    app::CentreOnScreen(this);
-}
+    : TImportDialog(TextsOf(kind).importCaption, u"TImport%1Form"_s.arg(KindCode(kind)), parent),
+      m_kind(kind),
+      m_service(service),
+      m_host(host) {}
 
 void TBaseImportForm::OkBtnClick() {
     const KindTexts& texts = TextsOf(m_kind);
-    const QString path = ChooseOpenFile(this, texts.importCaption);
-    if (path.isEmpty()) return;
     SpreadsheetReader sheet;
-    if (const QString error = sheet.Open(path); !error.isEmpty()) {
-        Msg().Error(this, error, u"错误"_s);
-        return;
-    }
-    m_errors->setRowCount(0);
+    if (!OpenSheet(sheet)) return;
     const int count = sheet.DataRowCount();
-    m_progress->setRange(0, std::max(count, 1));
-    m_progress->setValue(0);
+    StartRows(count);
     if (count == 0) {
         Msg().Warning(this, texts.noRecords);
         return;
@@ -138,20 +65,14 @@ void TBaseImportForm::OkBtnClick() {
                     TreeAfterEdit(m_host, m_kind, result.before, m_service.Values(m_kind, result.row));
                     break;
                 case ImportRowResult::Status::Rejected:
-                case ImportRowResult::Status::Failed: {
-                    const int at = m_errors->rowCount();
-                    m_errors->insertRow(at);
-                    auto* caption = new QTableWidgetItem(icon, QString::number(sheetRow));
-                    m_errors->setItem(at, 0, caption);
-                    m_errors->setItem(at, 1, new QTableWidgetItem(result.message));
+                case ImportRowResult::Status::Failed:
+                    AddError(sheetRow, result.message, icon);
                     break;
-                }
             }
-            m_progress->setValue(m_progress->value() + 1);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            StepProgress();
         });
     if (summary.inserted + summary.updated > 0) {
-        m_changed = true;
+        SetChanged();
         if (RefreshesAfterAdd(m_kind)) m_host.RefreshView();
     }
     Msg().Information(this, texts.importDone);
@@ -161,76 +82,37 @@ void TBaseImportForm::OkBtnClick() {
 
 TBaseSetForm::TBaseSetForm(BaseKind kind, const QSqlDatabase& db, WorkingSet& ws, BaseDataHost& host,
                            QWidget* parent)
-    : QDialog(parent), m_kind(kind), m_ws(ws), m_service(db, ws), m_host(host) {
-    const KindTexts& texts = TextsOf(kind);
-    setObjectName(u"T%1SetForm"_s.arg(KindCode(kind)));
-    setWindowTitle(texts.listCaption);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    resize(600, 420);
-
-    auto* box = new QGroupBox(texts.noun);
-    m_list = ReportList(QStringList{u"序号"_s} + texts.columns);
-    m_list->setColumnWidth(0, 56);
-    for (int c = 1; c < m_list->columnCount(); ++c)
-        m_list->setColumnWidth(c, m_list->columnCount() > 3 ? 120 : 150);
-    connect(m_list, &QTableWidget::cellDoubleClicked, this, [this] { EditBtnClick(); });
-    auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->addWidget(m_list);
-    m_progress = new QProgressBar;
-    m_progress->setObjectName(u"ProgressBar1"_s);
-    m_progress->setTextVisible(false);
-    boxLayout->addWidget(m_progress);
-
-    struct ButtonDef {
-        QString text, name;
-        void (TBaseSetForm::*handler)();
-    };
-    const ButtonDef specs[] = {{u"增加(&A)"_s, u"AppendBtn"_s, &TBaseSetForm::AppendBtnClick},
-                          {u"编辑(&E)"_s, u"EditBtn"_s, &TBaseSetForm::EditBtnClick},
-                          {u"删除(&D)"_s, u"DelBtn"_s, &TBaseSetForm::DelBtnClick},
-                          {u"导入(&I)"_s, u"ImportBtn"_s, &TBaseSetForm::ImportBtnClick},
-                          {u"导出(&O)"_s, u"ExportBtn"_s, &TBaseSetForm::ExportBtnClick},
-                          {u"帮助(&H)"_s, u"HelpBtn"_s, &TBaseSetForm::HelpBtnClick}};
-    auto* buttons = new QVBoxLayout;
-    for (const ButtonDef& s : specs) {
-        QPushButton* b = Button(s.text, s.name);
-        connect(b, &QPushButton::clicked, this, s.handler);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch();
-    QPushButton* close = Button(u"关闭(&C)"_s, u"CloseBtn"_s);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(close);
-
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(box, 1);
-    layout->addLayout(buttons);
+    : TListDialog(TextsOf(kind).listCaption, u"T%1SetForm"_s.arg(KindCode(kind)), TextsOf(kind).noun,
+                  QStringList{u"序号"_s} + TextsOf(kind).columns, {600, 420}, parent),
+      m_kind(kind),
+      m_ws(ws),
+      m_service(db, ws),
+      m_host(host) {
+    QTableWidget* list = ListView();
+    list->setColumnWidth(0, 56);
+    for (int c = 1; c < list->columnCount(); ++c) list->setColumnWidth(c, list->columnCount() > 3 ? 120 : 150);
+    OnDoubleClick([this] { EditBtnClick(); });
+    AddButton(u"增加(&A)"_s, u"AppendBtn"_s, [this] { AppendBtnClick(); });
+    AddButton(u"编辑(&E)"_s, u"EditBtn"_s, [this] { EditBtnClick(); });
+    AddButton(u"删除(&D)"_s, u"DelBtn"_s, [this] { DelBtnClick(); });
+    AddButton(u"导入(&I)"_s, u"ImportBtn"_s, [this] { ImportBtnClick(); });
+    AddButton(u"导出(&O)"_s, u"ExportBtn"_s, [this] { ExportBtnClick(); });
+    AddButton(u"帮助(&H)"_s, u"HelpBtn"_s, [this] { HelpBtnClick(); });
     FormShow();
 }
 
-void TBaseSetForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    app::CentreOnScreen(this);
-}
-
 void TBaseSetForm::SetItem(int index, int row, const Record& values) {
-    auto* number = new QTableWidgetItem(app::KbIcon(TextsOf(m_kind).image), QString::number(row));
-    m_list->setItem(index, 0, number);
-    for (int c = 0; c < values.size(); ++c) m_list->setItem(index, c + 1, new QTableWidgetItem(values[c]));
+    forms::SetListRow(ListView(), index, app::KbIcon(TextsOf(m_kind).image), QString::number(row), values);
 }
 
 void TBaseSetForm::FormShow() {
+    QTableWidget* list = ListView();
     const int count = m_service.Count(m_kind);
-    m_list->setRowCount(count);
+    list->setRowCount(count);
     for (int row = 1; row <= count; ++row) SetItem(row - 1, row, m_service.Values(m_kind, row));
-    m_list->clearSelection();
-    m_list->setCurrentItem(nullptr);
-    m_progress->setValue(0);
-}
-
-int TBaseSetForm::SelectedRow() const {
-    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
-    return rows.isEmpty() ? 0 : rows.first().row() + 1;
+    list->clearSelection();
+    list->setCurrentItem(nullptr);
+    ProgressBar1()->setValue(0);
 }
 
 bool TBaseSetForm::AddFromDialog(const Record& values) {
@@ -244,7 +126,7 @@ bool TBaseSetForm::AddFromDialog(const Record& values) {
         return false;
     }
     const Record added = m_service.Values(m_kind, r.row);
-    m_list->insertRow(r.row - 1);
+    ListView()->insertRow(r.row - 1);
     SetItem(r.row - 1, r.row, added);
     TreeAfterAdd(m_host, m_kind, added);
     if (RefreshesAfterAdd(m_kind)) m_host.RefreshView();
@@ -281,7 +163,7 @@ void TBaseSetForm::AppendBtnClick() {
 void TBaseSetForm::EditBtnClick() {
     const int row = SelectedRow();
     if (row == 0) {
-        AskToSelect(this);
+        forms::AskToSelect(this);
         return;
     }
     std::unique_ptr<TBaseEditForm> form = MakeEditForm(m_kind, m_ws, this);
@@ -294,7 +176,7 @@ void TBaseSetForm::EditBtnClick() {
 void TBaseSetForm::DelBtnClick() {
     const int row = SelectedRow();
     if (row == 0) {
-        AskToSelect(this);
+        forms::AskToSelect(this);
         return;
     }
     const KindTexts& texts = TextsOf(m_kind);
@@ -311,12 +193,11 @@ void TBaseSetForm::DelBtnClick() {
         return;
     }
     // Later rows move up by one: their "序号" follows.
-    m_list->removeRow(row - 1);
-    for (int index = row - 1; index < m_list->rowCount(); ++index)
-        if (QTableWidgetItem* item = m_list->item(index, 0)) item->setText(QString::number(index + 1));
-    if (m_list->rowCount() > 0) {
-        m_list->selectRow(std::min(row - 1, m_list->rowCount() - 1));
-        m_list->setFocus();
+    QTableWidget* list = ListView();
+    forms::RemoveAndRenumber(list, row - 1);
+    if (list->rowCount() > 0) {
+        list->selectRow(std::min(row - 1, list->rowCount() - 1));
+        list->setFocus();
     }
     TreeAfterDelete(m_host, m_kind, r.before);
     m_host.ForgetUndoHistory();
@@ -334,17 +215,13 @@ void TBaseSetForm::ExportBtnClick() {
     const QString chosen =
         ChooseSaveFile(this, texts.exportName, QDir::current().filePath(texts.exportName + u".xlsx"_s));
     if (chosen.isEmpty()) return;
-    m_progress->setRange(0, std::max(m_service.Count(m_kind), 1));
-    m_progress->setValue(0);
-    const QString error = m_service.Export(m_kind, ExportPath(chosen), [this] {
-        m_progress->setValue(m_progress->value() + 1);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    StartProgress(m_service.Count(m_kind));
+    const QString error = m_service.Export(m_kind, ExportPath(chosen), [this] { StepProgress(); });
     if (!error.isEmpty())
         Msg().Error(this, error, u"错误"_s);
     else
         Msg().Information(this, texts.exportDone);
-    m_progress->setValue(0);
+    ProgressBar1()->setValue(0);
 }
 
 void TBaseSetForm::HelpBtnClick() { m_host.ShowHelp(this); }

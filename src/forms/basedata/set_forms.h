@@ -4,43 +4,30 @@
 // row number in "序号", and adds, edits, deletes, imports and exports through BaseDataService;
 // the tree and the current view follow through the BaseDataHost.
 
-#include <QDialog>
 #include <QSqlDatabase>
 
 #include "forms/basedata/base_data_host.h"
+#include "forms/common/import_dialog.h"
+#include "forms/common/list_dialog.h"
 #include "services/basedata/base_data_service.h"
-
-class QProgressBar;
-class QPushButton;
-class QTableWidget;
 
 namespace kelvora::basedata {
 
-class TBaseImportForm : public QDialog {
+class TBaseImportForm : public forms::TImportDialog {
     Q_OBJECT
 
 public:
     TBaseImportForm(BaseKind kind, BaseDataService& service, BaseDataHost& host, QWidget* parent = nullptr);
     // "导入(&I)": choose a file and import its first sheet row by row.
-    void OkBtnClick();
-    // True once an import wrote something.
-    bool Changed() const { return m_changed; }
-    QTableWidget* ErrorList() const { return m_errors; }
-    QProgressBar* Progress() const { return m_progress; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    void OkBtnClick() override;
 
 private:
     BaseKind m_kind;
     BaseDataService& m_service;
     BaseDataHost& m_host;
-    QTableWidget* m_errors;
-    QProgressBar* m_progress;
-    bool m_changed = false;
 };
 
-class TBaseSetForm : public QDialog {
+class TBaseSetForm : public forms::TListDialog {
     Q_OBJECT
 
 public:
@@ -49,8 +36,6 @@ public:
                  QWidget* parent = nullptr);
 
     BaseKind Kind() const { return m_kind; }
-    QTableWidget* ListView() const { return m_list; }
-    QProgressBar* ProgressBar1() const { return m_progress; }
 
     // Handlers of the buttons (public so that the wiring can be driven in tests).
     void FormShow();
@@ -61,12 +46,9 @@ public:
     void ExportBtnClick();
     void HelpBtnClick();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     // The selected row number (1-based), 0 when no item is selected.
-    int SelectedRow() const;
+    int SelectedRow() const { return SelectedIndex() + 1; }
     void SetItem(int index, int row, const Record& values);
     bool AddFromDialog(const Record& values);
     bool EditFromDialog(int row, const Record& values);
@@ -75,8 +57,6 @@ private:
     WorkingSet& m_ws;
     BaseDataService m_service;
     BaseDataHost& m_host;
-    QTableWidget* m_list;
-    QProgressBar* m_progress;
 };
 
 class TTeacherSetForm : public TBaseSetForm {
