@@ -1,6 +1,7 @@
 #include "app/composition_root.h"
 
 #include "forms/basedata/base_data_commands.h"
+#include "forms/plan/plan_commands.h"
 #include "forms/projects/project_commands.h"
 #include "forms/scheduling/scheduling_commands.h"
 #include "forms/shell/main_form.h"
@@ -18,6 +19,7 @@ void InstallFeatureCommands(TMainForm& mainForm) {
     projects::InstallProjectCommands(mainForm);
     autopk::InstallSchedulingCommands(mainForm);
     basedata::InstallBaseDataCommands(mainForm);
+    plan::InstallPlanCommands(mainForm);
 }
 
 }  // namespace kelvora::app

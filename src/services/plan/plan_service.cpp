@@ -61,9 +61,9 @@ std::vector<int> PlanService::ClassesOfGrade(int grade) const {
     return rows;
 }
 
-std::vector<int> PlanService::SubjectsOfClass(int klass) const {
+std::vector<int> PlannedSubjects(const WorkingSet& ws, int klass) {
     std::vector<int> subjects;
-    for (const PlanRow& p : m_ws.plan)
+    for (const PlanRow& p : ws.plan)
         if (p.klass == klass && p.subject > 0 &&
             std::find(subjects.begin(), subjects.end(), p.subject) == subjects.end())
             subjects.push_back(p.subject);
@@ -125,14 +125,18 @@ std::optional<int> PlanService::KeyOfRow(int row, QString& error) const {
     return std::nullopt;
 }
 
-QString PlanService::SetClassTotal(int klass, int total) {
-    return store::Exec(m_db, u"UPDATE ClassSet SET ClassZKS = ? WHERE KBID = ? AND ClassID = ?"_s,
-                       {total, m_ws.kbid, m_ws.Class(klass).id});
+// Totals change by a difference, so that the statement does not depend on a total read earlier.
+QString PlanService::AddToClassTotal(int classKey, int delta) {
+    if (delta == 0) return {};
+    return store::Exec(m_db, u"UPDATE ClassSet SET ClassZKS = ClassZKS + ? WHERE KBID = ? AND ClassID = ?"_s,
+                       {delta, m_ws.kbid, classKey});
 }
 
-QString PlanService::SetTeacherTotal(int teacher, int total) {
-    return store::Exec(m_db, u"UPDATE TeacherSet SET TeacherZKS = ? WHERE KBID = ? AND TeacherID = ?"_s,
-                       {total, m_ws.kbid, m_ws.Teacher(teacher).id});
+QString PlanService::AddToTeacherTotal(int teacherKey, int delta) {
+    if (delta == 0 || teacherKey == 0) return {};
+    return store::Exec(m_db,
+                       u"UPDATE TeacherSet SET TeacherZKS = TeacherZKS + ? WHERE KBID = ? AND TeacherID = ?"_s,
+                       {delta, m_ws.kbid, teacherKey});
 }
 
 // ---- checks -------------------------------------------------------------------------------------
@@ -182,10 +186,10 @@ PlanChange PlanService::Add(PlanSide side, const PlanInput& in) {
          in.weekValidity, in.syncSubject ? m_ws.Subject(in.syncSubject).id : 0},
         &error);
     if (!id) return {S::Failed, error};
-    if (error = SetClassTotal(in.klass, klass.totalLessons + total); !error.isEmpty()) return {S::Failed, error};
+    if (error = AddToClassTotal(klass.id, total); !error.isEmpty()) return {S::Failed, error};
     if (in.teacher) {
-        error = SetTeacherTotal(in.teacher, m_ws.Teacher(in.teacher).totalLessons + total);
-        if (!error.isEmpty()) return {S::Failed, error};
+        if (error = AddToTeacherTotal(m_ws.Teacher(in.teacher).id, total); !error.isEmpty())
+            return {S::Failed, error};
     }
     if (error = tx.Commit(); !error.isEmpty()) return {S::Failed, error};
 
@@ -224,20 +228,20 @@ PlanChange PlanService::Edit(PlanSide side, int row, const PlanInput& input) {
     const int oldClassKey = m_ws.Class(old.klass).id, oldSubjectKey = m_ws.Subject(old.subject).id;
     const int oldTeacherKey = old.teacher ? m_ws.Teacher(old.teacher).id : 0;
 
-    // New totals, old and new class / teacher possibly the same.
-    std::vector<std::pair<int, int>> classTotals, teacherTotals;  // (row, new total)
-    auto adjust = [](std::vector<std::pair<int, int>>& list, int r, int base, int delta) {
+    // Total differences per class and teacher row (old and new may be the same row).
+    std::vector<std::pair<int, int>> classDeltas, teacherDeltas;  // (row, difference)
+    auto adjust = [](std::vector<std::pair<int, int>>& list, int r, int delta) {
         for (auto& [row, value] : list)
             if (row == r) {
                 value += delta;
                 return;
             }
-        list.emplace_back(r, base + delta);
+        list.emplace_back(r, delta);
     };
-    adjust(classTotals, old.klass, m_ws.Class(old.klass).totalLessons, -oldTotal);
-    adjust(classTotals, in.klass, m_ws.Class(in.klass).totalLessons, newTotal);
-    if (old.teacher) adjust(teacherTotals, old.teacher, m_ws.Teacher(old.teacher).totalLessons, -oldTotal);
-    if (in.teacher) adjust(teacherTotals, in.teacher, m_ws.Teacher(in.teacher).totalLessons, newTotal);
+    adjust(classDeltas, old.klass, -oldTotal);
+    adjust(classDeltas, in.klass, newTotal);
+    if (old.teacher) adjust(teacherDeltas, old.teacher, -oldTotal);
+    if (in.teacher) adjust(teacherDeltas, in.teacher, newTotal);
 
     QString error;
     const std::optional<int> key = KeyOfRow(row, error);
@@ -257,10 +261,10 @@ PlanChange PlanService::Edit(PlanSide side, int row, const PlanInput& input) {
             {m_ws.kbid, oldClassKey, oldSubjectKey, oldTeacherKey});
         if (!error.isEmpty()) return {S::Failed, error};
     }
-    for (const auto& [r, total] : classTotals)
-        if (error = SetClassTotal(r, total); !error.isEmpty()) return {S::Failed, error};
-    for (const auto& [r, total] : teacherTotals)
-        if (error = SetTeacherTotal(r, total); !error.isEmpty()) return {S::Failed, error};
+    for (const auto& [r, delta] : classDeltas)
+        if (error = AddToClassTotal(m_ws.Class(r).id, delta); !error.isEmpty()) return {S::Failed, error};
+    for (const auto& [r, delta] : teacherDeltas)
+        if (error = AddToTeacherTotal(m_ws.Teacher(r).id, delta); !error.isEmpty()) return {S::Failed, error};
     const ClassRow& klass = m_ws.Class(in.klass);
     if (in.klass != old.klass) {
         // A row moved to another class takes that class's grade; otherwise GradeID stays as stored.
@@ -287,8 +291,8 @@ PlanChange PlanService::Edit(PlanSide side, int row, const PlanInput& input) {
             if (c.klass == old.klass && c.subject == old.subject && c.teacher == old.teacher) groups.push_back(c.group);
         for (const std::string& g : groups) RemoveHBKERow(m_ws, g, old.klass, old.teacher, old.subject);
     }
-    for (const auto& [r, total] : classTotals) m_ws.Class(r).totalLessons = total;
-    for (const auto& [r, total] : teacherTotals) m_ws.Teacher(r).totalLessons = total;
+    for (const auto& [r, delta] : classDeltas) m_ws.Class(r).totalLessons += delta;
+    for (const auto& [r, delta] : teacherDeltas) m_ws.Teacher(r).totalLessons += delta;
     PlanRow& p = m_ws.plan[static_cast<size_t>(row - 1)];
     if (in.klass != old.klass) {
         p.klass = in.klass;
@@ -324,11 +328,10 @@ PlanChange PlanService::Delete(int row) {
     if (!error.isEmpty()) return {S::Failed, error};
     if (error = store::Exec(m_db, u"DELETE FROM ClassPlan WHERE ClassPlanID = ?"_s, {*key}); !error.isEmpty())
         return {S::Failed, error};
-    if (error = SetClassTotal(old.klass, m_ws.Class(old.klass).totalLessons - total); !error.isEmpty())
-        return {S::Failed, error};
+    if (error = AddToClassTotal(m_ws.Class(old.klass).id, -total); !error.isEmpty()) return {S::Failed, error};
     if (old.teacher) {
-        error = SetTeacherTotal(old.teacher, m_ws.Teacher(old.teacher).totalLessons - total);
-        if (!error.isEmpty()) return {S::Failed, error};
+        if (error = AddToTeacherTotal(m_ws.Teacher(old.teacher).id, -total); !error.isEmpty())
+            return {S::Failed, error};
     }
     if (error = tx.Commit(); !error.isEmpty()) return {S::Failed, error};
 
@@ -473,14 +476,10 @@ PlanImportRow PlanService::ImportRow(const QStringList& rawCells) {
         }
         if (!error.isEmpty() || !planKey) return fail(error);
         classTotal += total - oldTotal;
-        error = store::Exec(m_db, u"UPDATE ClassSet SET ClassZKS = ? WHERE KBID = ? AND ClassID = ?"_s,
-                            {classTotal, m_ws.kbid, classId});
-        if (!error.isEmpty()) return fail(error);
+        if (error = AddToClassTotal(classId, total - oldTotal); !error.isEmpty()) return fail(error);
         if (teacherId) {
             teacherTotal += total - oldTotal;
-            error = store::Exec(m_db, u"UPDATE TeacherSet SET TeacherZKS = ? WHERE KBID = ? AND TeacherID = ?"_s,
-                                {teacherTotal, m_ws.kbid, teacherId});
-            if (!error.isEmpty()) return fail(error);
+            if (error = AddToTeacherTotal(teacherId, total - oldTotal); !error.isEmpty()) return fail(error);
         }
     }
     if (error = tx.Commit(); !error.isEmpty()) return fail(error);
@@ -501,6 +500,7 @@ PlanImportRow PlanService::ImportRow(const QStringList& rawCells) {
         c.grade = grade;
         klass = m_ws.AppendClassRow(std::move(c));
         result.newClass = cells[1];
+        result.newClassGrade = Q(m_ws.Grade(grade).name);
     }
     auto appendSubject = [&](int key, const QString& name) {
         SubjectRow r;

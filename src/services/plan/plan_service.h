@@ -67,7 +67,8 @@ struct PlanImportRow {
     QString message;  // Rejected: the "错误记录" text; Failed: what failed
     // Base data the row created (names; empty when nothing), also for a rejected row.
     QString newGrade;
-    QString newClass;  // created under the row's grade (column 1)
+    QString newClass;       // created under the row's grade (column 1)...
+    QString newClassGrade;  // ...whose stored name is this
     QStringList newSubjects;
     QString newTeacher;
 };
@@ -82,6 +83,10 @@ struct PlanImportSummary {
     bool createdTeachers = false;
 };
 
+// Subjects for which the class has a plan row, in the order of their first plan row (the
+// synchronised-subject lists of the edit dialogs).
+std::vector<int> PlannedSubjects(const WorkingSet& ws, int klass);
+
 class PlanService {
 public:
     PlanService(const QSqlDatabase& db, WorkingSet& ws) : m_db(db), m_ws(ws) {}
@@ -91,8 +96,7 @@ public:
     std::vector<int> RowsOfTeacher(int teacher) const;
     // Class rows of a grade, in ClassID order.
     std::vector<int> ClassesOfGrade(int grade) const;
-    // Subjects for which the class has a plan row, in the order of their first plan row.
-    std::vector<int> SubjectsOfClass(int klass) const;
+    std::vector<int> SubjectsOfClass(int klass) const { return PlannedSubjects(m_ws, klass); }
 
     // List texts of a row after "序号".
     // Class tab: subject, teacher, priority, three counts, validity, synchronised subject.
@@ -125,8 +129,8 @@ private:
     // ClassPlanID of plan row `row` (the database rows of a class, subject and teacher in key
     // order match the WorkingSet rows of the same triple in order).
     std::optional<int> KeyOfRow(int row, QString& error) const;
-    QString SetClassTotal(int klass, int total);
-    QString SetTeacherTotal(int teacher, int total);
+    QString AddToClassTotal(int classKey, int delta);
+    QString AddToTeacherTotal(int teacherKey, int delta);
     int FindRow(int klass, int subject, int teacher) const;
 
     QSqlDatabase m_db;

@@ -1,0 +1,476 @@
+#include "forms/plan/class_plan_form.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "forms/common/report_list.h"
+#include "forms/plan/import_class_plan_form.h"
+#include "forms/plan/plan_edit_forms.h"
+#include "forms/shell/dialog_util.h"
+#include "forms/shell/image_list.h"
+#include "forms/shell/messenger.h"
+#include "services/plan/plan_texts.h"
+#include "services/spreadsheet/spreadsheet.h"
+#include "services/views/name_order.h"
+
+namespace kelvora::plan {
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPlanImage = 9;
+constexpr int kRowRole = Qt::UserRole + 1;
+
+app::Messenger& Msg() { return app::Messenger::Instance(); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QTableWidget* PlanList(const QString& objectName, const QString& nameColumn1, const QString& nameColumn2) {
+    QTableWidget* list = forms::NewReportList({u"序号"_s, nameColumn1, nameColumn2, u"课程级别"_s, u"早自习课时"_s,
+                                               u"上下午课时"_s, u"晚自习课时"_s, u"有效时段"_s, u"同步课程"_s},
+                                              objectName);
+    list->setColumnWidth(0, 48);
+    for (int c = 1; c < list->columnCount(); ++c) list->setColumnWidth(c, c <= 2 ? 80 : 70);
+    return list;
+}
+
+QProgressBar* Progress(const QString& objectName) {
+    auto* bar = new QProgressBar;
+    bar->setObjectName(objectName);
+    bar->setTextVisible(false);
+    bar->setValue(0);
+    return bar;
+}
+
+QLabel* ValueLabel(const QString& objectName) {
+    auto* label = new QLabel;
+    label->setObjectName(objectName);
+    label->setMinimumWidth(90);
+    return label;
+}
+
+}  // namespace
+
+TClassPlanForm::TClassPlanForm(const QSqlDatabase& db, WorkingSet& ws, forms::DialogHost& host, QWidget* parent)
+    : QDialog(parent), m_ws(ws), m_service(db, ws), m_host(host) {
+    setObjectName(u"TClassPlanForm"_s);
+    setWindowTitle(u"教学计划"_s);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    resize(980, 560);
+
+    m_tabs = new QTabWidget;
+    m_tabs->addTab(BuildClassTab(), u"以班级为中心"_s);
+    m_tabs->addTab(BuildTeacherTab(), u"以教师为中心"_s);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 0)
+            TabSheet1Show();
+        else
+            TabSheet2Show();
+    });
+
+    auto* bottom = new QHBoxLayout;
+    struct ButtonDef {
+        QString text, name;
+        void (TClassPlanForm::*handler)();
+    };
+    const ButtonDef defs[] = {{u"帮助(&H)"_s, u"HelpBtn"_s, &TClassPlanForm::HelpBtnClick},
+                              {u"导入(&I)"_s, u"ImportBtn"_s, &TClassPlanForm::ImportBtnClick},
+                              {u"导出(&O)"_s, u"ExportBtn"_s, &TClassPlanForm::ExportBtnClick}};
+    for (const ButtonDef& d : defs) {
+        QPushButton* b = forms::DialogButton(d.text, d.name);
+        connect(b, &QPushButton::clicked, this, d.handler);
+        bottom->addWidget(b);
+    }
+    bottom->addStretch();
+    QPushButton* close = forms::DialogButton(u"关闭(&C)"_s, u"CloseBtn"_s);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    bottom->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs, 1);
+    layout->addLayout(bottom);
+    FormShow();
+}
+
+QWidget* TClassPlanForm::BuildClassTab() {
+    auto* page = new QWidget;
+    page->setObjectName(u"TabSheet1"_s);
+    m_grade = new QComboBox;
+    m_grade->setObjectName(u"GradeMC"_s);
+    connect(m_grade, &QComboBox::activated, this, [this] { GradeMCClick(); });
+    m_classes = new QListWidget;
+    m_classes->setObjectName(u"ClassMC"_s);
+    connect(m_classes, &QListWidget::currentRowChanged, this, [this](int) { ClassMCClick(); });
+    auto* pick = new QGroupBox(u"班级"_s);
+    auto* pickLayout = new QVBoxLayout(pick);
+    pickLayout->addWidget(new QLabel(u"年级名称："_s));
+    pickLayout->addWidget(m_grade);
+    pickLayout->addWidget(new QLabel(u"班级名称："_s));
+    pickLayout->addWidget(m_classes, 1);
+    pick->setFixedWidth(170);
+
+    m_classPlans = PlanList(u"ClassPlanListView"_s, u"课程名称"_s, u"教师姓名"_s);
+    connect(m_classPlans, &QTableWidget::cellDoubleClicked, this, [this] { EditClassPlanBtnClick(); });
+    m_className = ValueLabel(u"ClassMCLabel"_s);
+    m_classTotal = ValueLabel(u"ZKSCLabel"_s);
+    m_classProgress = Progress(u"ProgressBar1"_s);
+    auto* labels = new QHBoxLayout;
+    labels->addWidget(new QLabel(u"班级名称："_s));
+    labels->addWidget(m_className);
+    labels->addSpacing(24);
+    labels->addWidget(new QLabel(u"总课时量："_s));
+    labels->addWidget(m_classTotal);
+    labels->addStretch();
+    auto* plans = new QGroupBox(u"教学计划"_s);
+    auto* plansLayout = new QVBoxLayout(plans);
+    plansLayout->addLayout(labels);
+    plansLayout->addWidget(m_classPlans, 1);
+    plansLayout->addWidget(m_classProgress);
+
+    auto* buttons = new QVBoxLayout;
+    for (const auto& [text, name, handler] :
+         {std::tuple{u"增加(&A)"_s, u"AppendClassPlanBtn"_s, &TClassPlanForm::AppendClassPlanBtnClick},
+          std::tuple{u"编辑(&E)"_s, u"EditClassPlanBtn"_s, &TClassPlanForm::EditClassPlanBtnClick},
+          std::tuple{u"删除(&D)"_s, u"DelClassPlanBtn"_s, &TClassPlanForm::DelClassPlanBtnClick}}) {
+        QPushButton* b = forms::DialogButton(text, name);
+        connect(b, &QPushButton::clicked, this, handler);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(pick);
+    layout->addWidget(plans, 1);
+    layout->addLayout(buttons);
+    return page;
+}
+
+QWidget* TClassPlanForm::BuildTeacherTab() {
+    auto* page = new QWidget;
+    page->setObjectName(u"TabSheet2"_s);
+    m_teachers = new QListWidget;
+    m_teachers->setObjectName(u"TeacherXM"_s);
+    connect(m_teachers, &QListWidget::currentRowChanged, this, [this](int) { TeacherXMClick(); });
+    auto* pick = new QGroupBox(u"教师"_s);
+    auto* pickLayout = new QVBoxLayout(pick);
+    pickLayout->addWidget(new QLabel(u"教师姓名："_s));
+    pickLayout->addWidget(m_teachers, 1);
+    pick->setFixedWidth(170);
+
+    m_teacherPlans = PlanList(u"TeacherPlanListView"_s, u"班级名称"_s, u"课程名称"_s);
+    connect(m_teacherPlans, &QTableWidget::cellDoubleClicked, this, [this] { EditTeacherPlantBtnClick(); });
+    m_teacherName = ValueLabel(u"TeacherXMLabel"_s);
+    m_teacherTotal = ValueLabel(u"ZKSTLabel"_s);
+    m_teacherProgress = Progress(u"ProgressBar2"_s);
+    auto* labels = new QHBoxLayout;
+    labels->addWidget(new QLabel(u"教师姓名："_s));
+    labels->addWidget(m_teacherName);
+    labels->addSpacing(24);
+    labels->addWidget(new QLabel(u"总课时量："_s));
+    labels->addWidget(m_teacherTotal);
+    labels->addStretch();
+    auto* plans = new QGroupBox(u"教学计划"_s);
+    auto* plansLayout = new QVBoxLayout(plans);
+    plansLayout->addLayout(labels);
+    plansLayout->addWidget(m_teacherPlans, 1);
+    plansLayout->addWidget(m_teacherProgress);
+
+    auto* buttons = new QVBoxLayout;
+    for (const auto& [text, name, handler] :
+         {std::tuple{u"增加(&A)"_s, u"AppendTeacherPlantBtn"_s, &TClassPlanForm::AppendTeacherPlantBtnClick},
+          std::tuple{u"编辑(&E)"_s, u"EditTeacherPlantBtn"_s, &TClassPlanForm::EditTeacherPlantBtnClick},
+          std::tuple{u"删除(&D)"_s, u"DelTeacherPlantBtn"_s, &TClassPlanForm::DelTeacherPlantBtnClick}}) {
+        QPushButton* b = forms::DialogButton(text, name);
+        connect(b, &QPushButton::clicked, this, handler);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(pick);
+    layout->addWidget(plans, 1);
+    layout->addLayout(buttons);
+    return page;
+}
+
+void TClassPlanForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    app::CentreOnScreen(this);
+}
+
+// ---- filling ------------------------------------------------------------------------------------
+
+void TClassPlanForm::FormShow() {
+    m_classProgress->setValue(0);
+    m_teacherProgress->setValue(0);
+    if (m_tabs->currentIndex() == 0)
+        TabSheet1Show();
+    else
+        TabSheet2Show();
+}
+
+void TClassPlanForm::TabSheet1Show() {
+    const QSignalBlocker block(m_classes);
+    m_grade->clear();
+    for (size_t g = 0; g < m_ws.grades.size(); ++g) m_grade->addItem(Q(m_ws.grades[g].name), int(g) + 1);
+    m_classes->clear();
+    m_classPlans->setRowCount(0);
+    m_className->clear();
+    m_classTotal->clear();
+    if (m_grade->count() == 0) return;
+    m_grade->setCurrentIndex(0);
+    GradeMCClick();
+}
+
+void TClassPlanForm::GradeMCClick() {
+    {
+        const QSignalBlocker block(m_classes);
+        m_classes->clear();
+        const int grade = m_grade->currentData().toInt();
+        for (int c : m_service.ClassesOfGrade(grade)) {
+            auto* item = new QListWidgetItem(app::KbIcon(8), Q(m_ws.Class(c).name));
+            item->setData(kRowRole, c);
+            m_classes->addItem(item);
+        }
+        if (m_classes->count() > 0) m_classes->setCurrentRow(0);
+    }
+    ClassMCClick();
+}
+
+void TClassPlanForm::ClassMCClick() { ListClassPlans(); }
+
+int TClassPlanForm::SelectedClass() const {
+    const QListWidgetItem* item = m_classes->currentItem();
+    return item ? item->data(kRowRole).toInt() : 0;
+}
+
+int TClassPlanForm::SelectedTeacher() const {
+    const QListWidgetItem* item = m_teachers->currentItem();
+    return item ? item->data(kRowRole).toInt() : 0;
+}
+
+int TClassPlanForm::SelectedPlanRow(const QTableWidget* list) const {
+    const int index = forms::SelectedIndex(list);
+    return index < 0 ? 0 : list->item(index, 0)->data(kRowRole).toInt();
+}
+
+void TClassPlanForm::ListClassPlans(int planRow) {
+    const int klass = SelectedClass();
+    m_classPlans->setRowCount(0);
+    if (klass == 0) {
+        m_className->clear();
+        m_classTotal->clear();
+        return;
+    }
+    const std::vector<int> rows = m_service.RowsOfClass(klass);
+    m_classPlans->setRowCount(static_cast<int>(rows.size()));
+    const QIcon icon = app::KbIcon(kPlanImage);
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        forms::SetListRow(m_classPlans, i, icon, QString::number(i + 1), m_service.ClassSideTexts(rows[size_t(i)]));
+        m_classPlans->item(i, 0)->setData(kRowRole, rows[size_t(i)]);
+        if (rows[size_t(i)] == planRow) m_classPlans->selectRow(i);
+    }
+    m_className->setText(Q(m_ws.Class(klass).name));
+    m_classTotal->setText(QString::number(m_ws.Class(klass).totalLessons));
+}
+
+void TClassPlanForm::TabSheet2Show() {
+    {
+        const QSignalBlocker block(m_teachers);
+        m_teachers->clear();
+        for (int t : app::TeacherRowsByName(m_ws)) {
+            auto* item = new QListWidgetItem(app::KbIcon(5), Q(m_ws.Teacher(t).name));
+            item->setData(kRowRole, t);
+            m_teachers->addItem(item);
+        }
+        if (m_teachers->count() > 0) m_teachers->setCurrentRow(0);
+    }
+    TeacherXMClick();
+}
+
+void TClassPlanForm::TeacherXMClick() { ListTeacherPlans(); }
+
+void TClassPlanForm::ListTeacherPlans(int planRow) {
+    const int teacher = SelectedTeacher();
+    m_teacherPlans->setRowCount(0);
+    if (teacher == 0) {
+        m_teacherName->clear();
+        m_teacherTotal->clear();
+        return;
+    }
+    const std::vector<int> rows = m_service.RowsOfTeacher(teacher);
+    m_teacherPlans->setRowCount(static_cast<int>(rows.size()));
+    const QIcon icon = app::KbIcon(kPlanImage);
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        forms::SetListRow(m_teacherPlans, i, icon, QString::number(i + 1),
+                          m_service.TeacherSideTexts(rows[size_t(i)]));
+        m_teacherPlans->item(i, 0)->setData(kRowRole, rows[size_t(i)]);
+        if (rows[size_t(i)] == planRow) m_teacherPlans->selectRow(i);
+    }
+    m_teacherName->setText(Q(m_ws.Teacher(teacher).name));
+    m_teacherTotal->setText(QString::number(m_ws.Teacher(teacher).totalLessons));
+}
+
+// ---- changes ------------------------------------------------------------------------------------
+
+bool TClassPlanForm::Report(const PlanChange& change) {
+    switch (change.status) {
+        case PlanChange::Status::Done:
+            return true;
+        case PlanChange::Status::Refused:
+            Msg().Warning(this, change.message);
+            return false;
+        case PlanChange::Status::Failed:
+            break;
+    }
+    Msg().Error(this, u"数据库写入失败：%1"_s.arg(change.message), u"错误"_s);
+    return false;
+}
+
+void TClassPlanForm::AfterChange(const PlanChange& change) {
+    if (m_tabs->currentIndex() == 0)
+        ListClassPlans(change.row);
+    else
+        ListTeacherPlans(change.row);
+    m_host.RefreshView();
+}
+
+void TClassPlanForm::AppendClassPlanBtnClick() {
+    const int klass = SelectedClass();
+    if (klass == 0) return;
+    TEditClassPlanForm form(m_ws, klass, this);
+    form.SetAdding(true);
+    form.PrepareForAdding();
+    form.SetSubmit([&] {
+        const PlanChange change = m_service.Add(PlanSide::Class, form.Input());
+        if (!Report(change)) return false;
+        AfterChange(change);
+        return true;
+    });
+    form.exec();
+}
+
+void TClassPlanForm::EditClassPlanBtnClick() {
+    const int row = SelectedPlanRow(m_classPlans);
+    if (row == 0) {
+        forms::AskToSelect(this);
+        return;
+    }
+    TEditClassPlanForm form(m_ws, SelectedClass(), this);
+    form.SetAdding(false);
+    form.SetInput(m_service.InputOf(row));
+    form.SetSubmit([&] {
+        const PlanChange change = m_service.Edit(PlanSide::Class, row, form.Input());
+        if (!Report(change)) return false;
+        AfterChange(change);
+        return true;
+    });
+    form.exec();
+}
+
+void TClassPlanForm::AppendTeacherPlantBtnClick() {
+    const int teacher = SelectedTeacher();
+    if (teacher == 0) return;
+    TEditTeacherPlanForm form(m_ws, teacher, this);
+    form.SetAdding(true);
+    form.PrepareForAdding();
+    form.SetSubmit([&] {
+        const PlanChange change = m_service.Add(PlanSide::Teacher, form.Input());
+        if (!Report(change)) return false;
+        AfterChange(change);
+        return true;
+    });
+    form.exec();
+}
+
+void TClassPlanForm::EditTeacherPlantBtnClick() {
+    const int row = SelectedPlanRow(m_teacherPlans);
+    if (row == 0) {
+        forms::AskToSelect(this);
+        return;
+    }
+    TEditTeacherPlanForm form(m_ws, SelectedTeacher(), this);
+    form.SetAdding(false);
+    form.SetInput(m_service.InputOf(row));
+    form.SetSubmit([&] {
+        const PlanChange change = m_service.Edit(PlanSide::Teacher, row, form.Input());
+        if (!Report(change)) return false;
+        AfterChange(change);
+        return true;
+    });
+    form.exec();
+}
+
+void TClassPlanForm::Delete(QTableWidget* list, bool teacherSide) {
+    const int index = forms::SelectedIndex(list);
+    if (index < 0) {
+        forms::AskToSelect(this);
+        return;
+    }
+    if (Msg().Question(this, kDeleteQuestion, {}, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
+        QMessageBox::Yes) {
+        m_host.RefreshView();
+        return;
+    }
+    const PlanChange change = m_service.Delete(SelectedPlanRow(list));
+    if (!Report(change)) return;
+    // Lessons taken out of the grid here are not in the undo history's reckoning: drop it rather
+    // than let an undo put back lessons of a row that no longer exists.
+    if (change.lessonsRemoved > 0) m_host.ForgetUndoHistory();
+    if (teacherSide)
+        ListTeacherPlans();
+    else
+        ListClassPlans();
+    if (list->rowCount() > 0) {
+        list->selectRow(std::min(index, list->rowCount() - 1));
+        list->setFocus();
+    }
+    m_host.RefreshView();
+}
+
+void TClassPlanForm::DelClassPlanBtnClick() { Delete(m_classPlans, false); }
+void TClassPlanForm::DelTeacherPlantBtnClick() { Delete(m_teacherPlans, true); }
+
+void TClassPlanForm::HelpBtnClick() { m_host.ShowHelp(this); }
+
+// ---- import and export --------------------------------------------------------------------------
+
+void TClassPlanForm::ImportBtnClick() {
+    TImportClassPlanForm form(m_service, m_host, this);
+    form.exec();
+    if (form.Changed()) FormShow();
+}
+
+void TClassPlanForm::ExportBtnClick() {
+    const QString chosen =
+        forms::ChooseSaveFile(this, kExportName, QDir::current().filePath(kExportName + u".xlsx"_s));
+    if (chosen.isEmpty()) return;
+    const int count = std::max(m_service.ExportRowCount(), 1);
+    for (QProgressBar* bar : {m_classProgress, m_teacherProgress}) {
+        bar->setRange(0, count);
+        bar->setValue(0);
+    }
+    const QString error = m_service.Export(basedata::ExportPath(chosen), [this] {
+        m_classProgress->setValue(m_classProgress->value() + 1);
+        m_teacherProgress->setValue(m_teacherProgress->value() + 1);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    if (!error.isEmpty())
+        Msg().Error(this, error, u"错误"_s);
+    else
+        Msg().Information(this, kExportDone);
+    m_classProgress->setValue(0);
+    m_teacherProgress->setValue(0);
+}
+
+}  // namespace kelvora::plan
