@@ -73,6 +73,9 @@ const std::vector<Command>& Commands() {
          CliSchedule},
         {"audit", "audit --project NAME      list every broken hard rule of the stored timetable (exit 1 if any)",
          CliAudit},
+        {"plan", "plan --project NAME import FILE | plan --project NAME export FILE\n"
+                 "                            read or write the teaching plan sheet (ten columns)",
+         CliPlan},
     };
     return kCommands;
 }

@@ -46,5 +46,6 @@ int CliCopy(CliContext& ctx);
 int CliDelete(CliContext& ctx);
 int CliSchedule(CliContext& ctx);
 int CliAudit(CliContext& ctx);
+int CliPlan(CliContext& ctx);
 
 }  // namespace kelvora::cli

@@ -175,7 +175,8 @@ PlanChange PlanService::Add(PlanSide side, const PlanInput& in) {
     const int total = Total(in.planned);
     store::Transaction tx(m_db);
     if (!tx.Started()) return {S::Failed, tx.Error()};
-    QString error;
+    QString error = store::LockProject(m_db, m_ws.kbid);
+    if (!error.isEmpty()) return {S::Failed, error};
     const std::optional<int> id = store::Insert(
         m_db,
         u"INSERT INTO ClassPlan (KBID, GradeID, ClassID, SubjectID, TeacherID, SubjectJB, ZZXKS, SXWKS, WZXKS, "
@@ -243,11 +244,12 @@ PlanChange PlanService::Edit(PlanSide side, int row, const PlanInput& input) {
     if (old.teacher) adjust(teacherDeltas, old.teacher, -oldTotal);
     if (in.teacher) adjust(teacherDeltas, in.teacher, newTotal);
 
-    QString error;
-    const std::optional<int> key = KeyOfRow(row, error);
-    if (!key) return {S::Failed, error};
     store::Transaction tx(m_db);
     if (!tx.Started()) return {S::Failed, tx.Error()};
+    QString error = store::LockProject(m_db, m_ws.kbid);
+    if (!error.isEmpty()) return {S::Failed, error};
+    const std::optional<int> key = KeyOfRow(row, error);
+    if (!key) return {S::Failed, error};
     if (pairChanged) {
         for (const QString& table : {u"LTKE"_s, u"CDKE"_s}) {
             error = store::Exec(m_db, u"DELETE FROM %1 WHERE KBID = ? AND ClassID = ? AND SubjectID = ?"_s.arg(table),
@@ -314,11 +316,12 @@ PlanChange PlanService::Delete(int row) {
     if (row < 1 || row > static_cast<int>(m_ws.plan.size())) return {S::Refused, kSelectRow};
     const PlanRow old = m_ws.plan[static_cast<size_t>(row - 1)];
     const int total = Total(old.planned);
-    QString error;
-    const std::optional<int> key = KeyOfRow(row, error);
-    if (!key) return {S::Failed, error};
     store::Transaction tx(m_db);
     if (!tx.Started()) return {S::Failed, tx.Error()};
+    QString error = store::LockProject(m_db, m_ws.kbid);
+    if (!error.isEmpty()) return {S::Failed, error};
+    const std::optional<int> key = KeyOfRow(row, error);
+    if (!key) return {S::Failed, error};
     // The row's placed lessons go with it, from the saved timetable here and from the grid below,
     // so that the database and the WorkingSet agree whether or not the grid is saved later.
     error = store::Exec(
@@ -412,7 +415,8 @@ PlanImportRow PlanService::ImportRow(const QStringList& rawCells) {
         return failed;
     };
     if (!tx.Started()) return fail(tx.Error());
-    QString error;
+    QString error = store::LockProject(m_db, m_ws.kbid);
+    if (!error.isEmpty()) return fail(error);
     std::optional<int> gradeKey, classKey, subjectKey, teacherKey, syncKey;
     if (newGrade) {
         gradeKey = store::Insert(m_db, u"INSERT INTO GradeSet (KBID, GradeMC, GradeBZ) VALUES (?, ?, '')"_s,
