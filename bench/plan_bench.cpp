@@ -2,8 +2,8 @@
 // default): opening "教学计划" (built, filled and shown), switching to the teacher tab, and
 // importing a 900-row plan sheet — the school's own plan (every row an update) topped up with new
 // rows (inserts) — through PlanService alone and through the import dialog (error list, progress
-// and repaint per row). Each import runs on a fresh copy of the school. Prints mean, median and
-// maximum in ms.
+// and repaint per row), and the same sheet into an empty project (everything created). Each import
+// runs on a fresh copy of the school. Prints mean, median and maximum in ms.
 //
 //   bench_plan [--size small|medium|large] [--runs N] [--rows N]
 
@@ -25,6 +25,7 @@
 #include "services/projects/sample_school.h"
 #include "services/spreadsheet/spreadsheet.h"
 #include "store/database.h"
+#include "store/sql.h"
 #include "store/working_set_store.h"
 
 using namespace Qt::StringLiterals;
@@ -78,7 +79,10 @@ int main(int argc, char* argv[]) {
         store::Database db;
         if (!db.Open(master).isEmpty()) return 1;
         QString error;
-        const auto school = projects::CreateSampleSchool(db.Connection(), {.size = *size, .scheduled = true}, &error);
+        projects::SampleOptions options;
+        options.size = *size;
+        options.scheduled = true;
+        const auto school = projects::CreateSampleSchool(db.Connection(), options, &error);
         if (!school) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
@@ -118,7 +122,7 @@ int main(int argc, char* argv[]) {
         std::printf("sheet: %d rows (%d new)\n", sheetRows, extra);
     }
 
-    std::vector<double> open, teacherTab, importService, importDialog;
+    std::vector<double> open, teacherTab, importService, importDialog, importEmpty;
     for (int run = 0; run < runs; ++run) {
         const QString copy = dir.filePath(u"run%1.db"_s.arg(run));
         QFile::copy(master, copy);
@@ -163,9 +167,34 @@ int main(int argc, char* argv[]) {
             importDialog.push_back(Ms(t));
         }
     }
+    // The same sheet into an empty project: every grade, class, subject, teacher and row is new.
+    for (int run = 0; run < runs; ++run) {
+        const QString copy = dir.filePath(u"empty%1.db"_s.arg(run));
+        QFile::copy(master, copy);
+        store::Database db;
+        db.Open(copy);
+        const int empty = store::Insert(db.Connection(),
+                                        u"INSERT INTO KBSet (KBMC, ZAOSHANG, SHANGWU, XIAWU, WANSHANG, XING6, XING7, "
+                                        u"ColW, RowH, OpenFlag) VALUES ('空课表', 1, 4, 4, 2, 0, 0, 66, 30, 0)"_s,
+                                        {})
+                              .value_or(0);
+        WorkingSet ws;
+        store::LoadWorkingSet(db.Connection(), empty, ws);
+        basedata::SpreadsheetReader sheet;
+        QElapsedTimer t;
+        t.start();
+        sheet.Open(sheetPath);
+        plan::PlanService service(db.Connection(), ws);
+        const plan::PlanImportSummary s = service.ImportSheet(sheet);
+        importEmpty.push_back(Ms(t));
+        if (run == 0)
+            std::printf("import into an empty project: %d added, %zu classes and %zu teachers created\n", s.inserted,
+                        ws.classes.size(), ws.teachers.size());
+    }
     Report("open plan dialog (class tab)", open);
     Report("switch to teacher tab", teacherTab);
     Report("import sheet (service)", importService);
     Report("import sheet again (dialog)", importDialog);
+    Report("import sheet (empty project)", importEmpty);
     return 0;
 }
