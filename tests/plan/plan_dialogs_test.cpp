@@ -87,6 +87,8 @@ TEST_F(PlanDialogs, ClassTabAddsRowsWhileTheDialogStaysOpenAndKeepsTheTotalsShow
                   EXPECT_EQ(d->findChild<QComboBox*>(u"SubjectMC"_s)->currentIndex(), -1);
                   EXPECT_EQ(d->findChild<QComboBox*>(u"TeacherXM"_s)->currentIndex(), -1);
                   EXPECT_EQ(d->findChild<QSpinBox*>(u"ZZXKS"_s)->value(), 0);
+                  // The subject just added may be the next row's synchronised subject.
+                  EXPECT_EQ(d->findChild<QComboBox*>(u"TBSubject"_s)->count(), 2);
                   Fill(d, u"数学"_s, u"普通级"_s, 0, 3, 0);
                   ok->click();  // no teacher
                   Fill(d, u"数学"_s, u"普通级"_s, 0, 3, 0);

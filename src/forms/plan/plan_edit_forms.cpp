@@ -125,7 +125,10 @@ TEditClassPlanForm::TEditClassPlanForm(const WorkingSet& ws, int klass, QWidget*
 }
 
 int TEditClassPlanForm::FixedTeacher() const { return RowOf(m_teacher); }
-void TEditClassPlanForm::ClearSide() { m_teacher->setCurrentIndex(-1); }
+void TEditClassPlanForm::ClearSide() {
+    m_teacher->setCurrentIndex(-1);
+    FillSync(PlannedSubjects(m_ws, m_class));  // a row just added may be the next one's synchronised subject
+}
 
 void TEditClassPlanForm::SetInput(const PlanInput& in) {
     SelectRow(m_teacher, in.teacher);
