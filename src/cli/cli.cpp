@@ -76,14 +76,19 @@ const std::vector<Command>& Commands() {
         {"plan", "plan --project NAME import FILE | plan --project NAME export FILE\n"
                  "                            read or write the teaching plan sheet (ten columns)",
          CliPlan},
+        {"copy-database",
+         "copy-database --to TARGET  copy the whole database (projects, accounts, settings) into an\n"
+         "                            empty one, e.g. from the file to a postgresql:// server or back",
+         CliCopyDatabase},
     };
     return kCommands;
 }
 
 void PrintUsage(QTextStream& s) {
-    s << "usage: kelvora-cli [--db PATH] <command> [options]\n\ncommands:\n";
+    s << "usage: kelvora-cli [--db PATH|postgresql://[USER@]HOST[:PORT]/DBNAME] <command> [options]\n\ncommands:\n";
     for (const Command& c : Commands()) s << "  " << c.usage << '\n';
-    s << "\nThe database defaults to $KELVORA_DB or CourseTable.db in the current folder." << Qt::endl;
+    s << "\nThe database defaults to $KELVORA_DB or CourseTable.db in the current folder. A server's\n"
+         "password comes from PGPASSWORD or ~/.pgpass, never from the command line." << Qt::endl;
 }
 
 }  // namespace
@@ -111,7 +116,7 @@ int RunCli(int argc, char* argv[]) {
         if (name != QLatin1StringView(c.name)) continue;
         store::Database db;
         if (QString e = db.Open(dbPath); !e.isEmpty()) {
-            err << "cannot open database " << dbPath << ": " << e << Qt::endl;
+            err << "cannot open database " << store::Database::DisplayAddress(dbPath) << ": " << e << Qt::endl;
             return kExitUsage;
         }
         CliContext ctx{db, args, out, err};

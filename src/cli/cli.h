@@ -1,7 +1,7 @@
 #pragma once
-// kelvora-cli: headless commands over a database file.
+// kelvora-cli: headless commands over a database file or a server database.
 //
-//   kelvora-cli [--db PATH] <command> [options]
+//   kelvora-cli [--db PATH|postgresql://...] <command> [options]
 //
 // Each command is a function in a file of its own, taking the open database and its own
 // arguments; commands register in the table of cli.cpp. Exit codes: 0 success, 1 the work failed or stopped, 2 usage or
@@ -47,5 +47,6 @@ int CliDelete(CliContext& ctx);
 int CliSchedule(CliContext& ctx);
 int CliAudit(CliContext& ctx);
 int CliPlan(CliContext& ctx);
+int CliCopyDatabase(CliContext& ctx);
 
 }  // namespace kelvora::cli

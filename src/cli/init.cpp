@@ -1,6 +1,4 @@
-// kelvora-cli init: creates the database file if it is missing.
-#include <QFileInfo>
-
+// kelvora-cli init: creates the database file (or the tables of an empty server database) if missing.
 #include "cli/cli.h"
 #include "store/database.h"
 
@@ -11,7 +9,7 @@ int CliInit(CliContext& ctx) {
         ctx.err << "init: unexpected argument " << ctx.args.first() << Qt::endl;
         return kExitUsage;
     }
-    ctx.out << "database ready: " << QFileInfo(ctx.db.Path()).absoluteFilePath() << Qt::endl;
+    ctx.out << "database ready: " << ctx.db.Describe() << Qt::endl;
     return kExitOk;
 }
 

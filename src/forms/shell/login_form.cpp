@@ -92,9 +92,15 @@ void TLoginForm::OkBtnClick() {
     QDir::setCurrent(m_main.StartDir());
 
     store::Database& db = m_main.Db();
-    if (!db.IsOpen() && !db.Open(m_dbPath).isEmpty()) {
-        m.Error(this, DatabaseFailureText());
-        return;
+    if (!db.IsOpen()) {
+        if (const QString error = db.Open(m_dbPath); !error.isEmpty()) {
+            // A server can fail for reasons the user can mend (address, password file, network):
+            // its reason is shown too; it never holds a password.
+            m.Error(this, store::ServerAddress::IsServerAddress(m_dbPath)
+                              ? DatabaseFailureText() + u"\n\n"_s + error
+                              : DatabaseFailureText());
+            return;
+        }
     }
     const QString account = m_account->text().trimmed();
     if (account.isEmpty()) {

@@ -215,7 +215,8 @@ QString CheckRename(const QSqlDatabase& db, int kbid, const QString& name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) return QString::fromUtf16(kNameEmptyMessage);
     const auto other = store::QueryInt(
-        db, u"SELECT COUNT(*) FROM KBSet WHERE KBID <> ? AND lower(KBMC) = lower(?)"_s, {kbid, trimmed});
+        db, u"SELECT COUNT(*) FROM KBSet WHERE KBID <> ? AND "_s + store::NameEquals(u"KBMC"_s),
+        {kbid, store::FoldName(trimmed)});
     if (other.value_or(0) > 0) return QString::fromUtf16(kNameExistsMessage);
     return {};
 }
