@@ -1,6 +1,8 @@
 // Adding, editing and deleting plan rows from both sides: checks, totals, rule rows and lessons.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "plan_fixture.h"
 
 namespace kelvora::testing {
@@ -222,6 +224,68 @@ TEST_F(PlanServiceTest, SynchronisedSubjectsAreTheClassesPlannedSubjects) {
     ASSERT_TRUE(s.Add(PlanSide::Class, Input(1, 2, 2)).Ok());
     EXPECT_EQ(s.SubjectsOfClass(1), (std::vector<int>{2, 1}));
     EXPECT_TRUE(s.SubjectsOfClass(2).empty());
+}
+
+}  // namespace
+}  // namespace kelvora::testing
+
+namespace kelvora::testing {
+namespace {
+
+// A database that refuses the teacher total's update, the last statement of each change: the
+// change is rolled back whole and the WorkingSet stays as it was.
+struct FailureCase {
+    const char* name;
+    std::function<plan::PlanChange(plan::PlanService&)> change;
+};
+
+class PlanFailures : public PlanFixture, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PlanFailures, LeaveDatabaseAndWorkingSetUnchanged) {
+    if (store::DialectOf(Db()) != store::Dialect::SQLite) GTEST_SKIP() << "the refusal uses an SQLite trigger";
+    Run(u"CREATE TRIGGER refuse BEFORE UPDATE ON TeacherSet BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    const QStringList before = PlanState(ws);
+    const int lessons = Count(u"SELECT COUNT(*) FROM ClassKB"_s);
+    plan::PlanService s = Plan();
+    const plan::PlanChange r = GetParam().change(s);
+    EXPECT_EQ(r.status, plan::PlanChange::Status::Failed);
+    EXPECT_TRUE(r.message.contains(u"refused"_s)) << r.message.toStdString();
+    EXPECT_EQ(PlanState(ws), before);
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM ClassKB"_s), lessons);
+    ExpectPlanMatchesDatabase();
+}
+
+plan::PlanInput Row(int klass, int subject, int teacher) {
+    plan::PlanInput in;
+    in.klass = klass;
+    in.subject = subject;
+    in.teacher = teacher;
+    in.level = 1;
+    return in;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlanFailures,
+    ::testing::Values(
+        FailureCase{"add", [](plan::PlanService& s) { return s.Add(plan::PlanSide::Class, Row(1, 1, 1)); }},
+        FailureCase{"edit_to_another_teacher_and_subject",
+                    [](plan::PlanService& s) { return s.Edit(plan::PlanSide::Class, 1, Row(3, 1, 1)); }},
+        FailureCase{"delete_with_placed_lessons", [](plan::PlanService& s) { return s.Delete(1); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlanFixture, AFailedImportRowIsReportedAndWritesNothingOfTheRow) {
+    if (store::DialectOf(Db()) != store::Dialect::SQLite) GTEST_SKIP() << "the refusal uses an SQLite trigger";
+    Run(u"CREATE TRIGGER refuse BEFORE INSERT ON ClassPlan BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    const QStringList before = PlanState(ws);
+    const size_t grades = ws.grades.size();
+    plan::PlanService s = Plan();
+    const plan::PlanImportRow r = s.ImportRow({u"新年级"_s, u"新班"_s, u"语文"_s, u"新老师"_s, u"最高级"_s, u"0"_s, u"5"_s,
+                                               u"0"_s, u"每周有效"_s, u""_s});
+    EXPECT_EQ(r.status, plan::PlanImportRow::Status::Failed);
+    EXPECT_TRUE(r.newGrade.isEmpty());
+    EXPECT_EQ(ws.grades.size(), grades);
+    EXPECT_EQ(PlanState(ws), before);
+    ExpectPlanMatchesDatabase();
 }
 
 }  // namespace
