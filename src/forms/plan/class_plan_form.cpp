@@ -424,9 +424,10 @@ void TClassPlanForm::Delete(QTableWidget* list, bool teacherSide) {
     }
     const PlanChange change = m_service.Delete(SelectedPlanRow(list));
     if (!Report(change)) return;
-    // Lessons taken out of the grid here are not in the undo history's reckoning: drop it rather
-    // than let an undo put back lessons of a row that no longer exists.
-    if (change.lessonsRemoved > 0) m_host.ForgetUndoHistory();
+    // The row's lessons left the grid behind the undo history's back, and the history may hold
+    // placements or removals of them: drop it rather than let an undo put back lessons of a row
+    // that no longer exists.
+    m_host.ForgetUndoHistory();
     if (teacherSide)
         ListTeacherPlans();
     else
