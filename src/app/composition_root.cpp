@@ -3,6 +3,7 @@
 #include "forms/basedata/base_data_commands.h"
 #include "forms/plan/plan_commands.h"
 #include "forms/projects/project_commands.h"
+#include "forms/rules/rules_commands.h"
 #include "forms/scheduling/scheduling_commands.h"
 #include "forms/shell/main_form.h"
 #include "forms/shell/shell_commands.h"
@@ -20,6 +21,7 @@ void InstallFeatureCommands(TMainForm& mainForm) {
     autopk::InstallSchedulingCommands(mainForm);
     basedata::InstallBaseDataCommands(mainForm);
     plan::InstallPlanCommands(mainForm);
+    rules::InstallRuleCommands(mainForm);
 }
 
 }  // namespace kelvora::app

@@ -1,0 +1,39 @@
+#include "forms/rules/rules_commands.h"
+
+#include <QTreeWidget>
+
+#include "forms/rules/sx_forms.h"
+#include "forms/shell/help.h"
+#include "forms/shell/main_form.h"
+#include "store/database.h"
+
+namespace kelvora::rules {
+using namespace Qt::StringLiterals;
+
+namespace {
+
+RulesHost HostOf(app::TMainForm& form) {
+    RulesHost host;
+    host.refreshView = [&form] {
+        if (QTreeWidgetItem* node = form.Tree()->currentItem()) form.TreeViewMainChange(node);
+    };
+    host.showHelp = [&form](QWidget* parent) { app::OpenUserGuide(parent, form.StartDir()); };
+    return host;
+}
+
+template <typename Form>
+void Open(app::TMainForm& form) {
+    Form dialog(form.Db().Connection(), form.Ws(), HostOf(form), &form);
+    dialog.exec();
+}
+
+}  // namespace
+
+void InstallRuleCommands(app::TMainForm& form) {
+    form.SetCommandHandler(u"TeacherSXItem"_s, [&form] { Open<TTeacherSXForm>(form); });
+    form.SetCommandHandler(u"SubjectSXItem"_s, [&form] { Open<TSubjectSXForm>(form); });
+    form.SetCommandHandler(u"ClassSXItem"_s, [&form] { Open<TClassSXForm>(form); });
+    form.SetCommandHandler(u"CDSXItem"_s, [&form] { Open<TCDSXForm>(form); });
+}
+
+}  // namespace kelvora::rules

@@ -1,0 +1,200 @@
+// The restriction windows and the rule lists over the rule test school, driven headless as a user
+// clicks them, with a recording messenger. Screenshots of every window go to
+// <build>/screenshots/rules when the build folder is known.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "forms/rules/restriction_grid.h"
+#include "forms/rules/rules_commands.h"
+#include "forms/rules/sx_forms.h"
+#include "forms/shell/main_form.h"
+#include "forms/shell/messenger.h"
+#include "rules/rules_fixture.h"
+
+namespace kelvora::testing {
+namespace {
+
+using rules::RestrictionGrid;
+using rules::TRestrictionForm;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "rules_forms_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Saves a picture of the window for a look by eye (not compared).
+void Shoot(QWidget& window, const QString& name) {
+    const QString bin = qEnvironmentVariable("KELVORA_BIN_DIR");
+    if (bin.isEmpty()) return;
+    const QString dir = bin + u"/../screenshots/rules"_s;
+    QDir().mkpath(dir);
+    window.show();
+    QApplication::processEvents();
+    window.grab().save(dir + u"/"_s + name + u".png"_s);
+    window.hide();
+}
+
+class RulesFormsTest : public RulesFixture {
+protected:
+    void SetUp() override {
+        App();
+        RulesFixture::SetUp();
+    }
+    // Selects list rows (0-based) with `current` focused, as Ctrl-clicks leave them.
+    static void Select(QListWidget* list, const std::vector<int>& indexes, int current) {
+        list->clearSelection();
+        list->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+        for (int i : indexes) list->item(i)->setSelected(true);
+    }
+    static QStringList Texts(QListWidget* list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+        return out;
+    }
+    static QStringList Row(QTableWidget* grid, int row) {
+        QStringList out;
+        for (int c = 0; c < grid->columnCount(); ++c) out << (grid->item(row, c) ? grid->item(row, c)->text() : QString());
+        return out;
+    }
+    app::ScopedRecordingMessenger messages;
+};
+
+TEST_F(RulesFormsTest, GridLaysOutPartsPeriodsAndTheProjectsDays) {
+    rules::TSubjectSXForm form(Db(), ws);
+    RestrictionGrid* grid = form.Grid();
+    EXPECT_EQ(grid->objectName(), u"AdvStringGrid"_s);
+    ASSERT_EQ(grid->columnCount(), 7);  // no Saturday column
+    ASSERT_EQ(grid->rowCount(), 10);    // 9 periods + the day row
+    EXPECT_EQ(Row(grid, 0), (QStringList{u"节次"_s, u""_s, u"星期一"_s, u"星期二"_s, u"星期三"_s, u"星期四"_s, u"星期五"_s}));
+    EXPECT_EQ(grid->columnSpan(0, 0), 2);
+    QStringList parts, numbers;
+    for (int r = 1; r < grid->rowCount(); ++r) {
+        numbers << grid->item(r, 1)->text();
+        if (grid->item(r, 0) && !grid->item(r, 0)->text().isEmpty())
+            parts << u"%1@%2x%3"_s.arg(grid->item(r, 0)->text()).arg(r).arg(grid->rowSpan(r, 0));
+    }
+    EXPECT_EQ(parts, (QStringList{u"早自习@1x1"_s, u"上午@2x4"_s, u"下午@6x3"_s, u"晚自习@9x1"_s}));
+    EXPECT_EQ(numbers, (QStringList{u"1"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"1"_s}));
+    EXPECT_EQ(grid->columnWidth(1), 20);
+    EXPECT_EQ(grid->columnWidth(3), 46);
+
+    ws.format.saturday = true;
+    ws.format.sunday = true;
+    grid->SetFormat(ws.format);
+    EXPECT_EQ(Row(grid, 0).mid(7), (QStringList{u"星期六"_s, u"星期日"_s}));
+    ws.format.saturday = false;
+    grid->SetFormat(ws.format);
+    EXPECT_EQ(Row(grid, 0).mid(7), QStringList{u"星期日"_s});
+}
+
+TEST_F(RulesFormsTest, ClicksMarkEverySelectedThingAndReportEachRefusal) {
+    rules::TSubjectSXForm form(Db(), ws);
+    QListWidget* list = form.Things();
+    EXPECT_EQ(list->objectName(), u"ListBoxSubject"_s);
+    ASSERT_EQ(Texts(list), (QStringList{u"语文"_s, u"数学"_s, u"英语"_s, u"体育"_s}));
+    ASSERT_TRUE(form.ModeForbidden()->isChecked());
+
+    // 数学 prefers Monday 2 ("√"); then "×" with 语文 (focused) and 数学 selected.
+    Select(list, {1}, 1);
+    form.ModePreferred()->click();
+    form.AdvStringGridClickCell(2, 2);
+    EXPECT_EQ(form.Grid()->MarkAt(2, 2), u"√"_s);
+    form.ModeForbidden()->click();
+    Select(list, {0, 1}, 0);
+    EXPECT_EQ(form.Grid()->MarkAt(2, 2), QString());
+    form.AdvStringGridClickCell(2, 2);
+    EXPECT_EQ(messages.recorder.Texts(), QStringList{u"'数学'此位置已经设置为尽量排课！"_s});
+    EXPECT_EQ(form.Grid()->MarkAt(2, 2), u"×"_s);
+
+    // Header and label cells do nothing.
+    form.AdvStringGridClickCell(0, 3);
+    form.AdvStringGridClickCell(3, 1);
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM KBSX"_s), 2);
+
+    // The radio buttons switch the grid between the modes of the focused thing.
+    Select(list, {1}, 1);
+    EXPECT_EQ(form.Grid()->MarkAt(2, 2), QString());
+    form.ModePreferred()->click();
+    EXPECT_EQ(form.Grid()->MarkAt(2, 2), u"√"_s);
+    Shoot(form, u"TSubjectSXForm"_s);
+}
+
+TEST_F(RulesFormsTest, TeacherWindowEditsExclusionsOfEverySelectedTeacher) {
+    rules::TTeacherSXForm form(Db(), ws);
+    QListWidget* teachers = form.Things();
+    ASSERT_EQ(Texts(teachers), (QStringList{u"陈刚"_s, u"李明"_s, u"王芳"_s, u"张伟"_s, u"赵丽"_s}));
+    QListWidget* exclusions = form.Exclusions();
+    ASSERT_NE(exclusions, nullptr);
+    EXPECT_EQ(exclusions->objectName(), u"CheckListBoxTeacher"_s);
+
+    Select(teachers, {0, 1, 2}, 2);  // 陈刚 李明 王芳, 王芳 current
+    ASSERT_EQ(Texts(exclusions), (QStringList{u"张伟"_s, u"赵丽"_s}));
+    exclusions->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM TeacherHC WHERE HCTeacherID = ?"_s, {teacher[3]}), 3);
+    EXPECT_EQ(ws.exclusions.size(), 3u);
+
+    // The pair shows under the teacher it was entered for, not under 赵丽.
+    Select(teachers, {1}, 1);
+    EXPECT_EQ(exclusions->item(exclusions->count() - 1)->text(), u"赵丽"_s);
+    EXPECT_EQ(exclusions->item(exclusions->count() - 1)->checkState(), Qt::Checked);
+    Select(teachers, {4}, 4);
+    for (int i = 0; i < exclusions->count(); ++i) EXPECT_EQ(exclusions->item(i)->checkState(), Qt::Unchecked);
+
+    // Unchecking with two selected removes their pairs only.
+    Select(teachers, {0, 2}, 0);
+    exclusions->item(exclusions->count() - 1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(ws.exclusions.size(), 1u);
+    EXPECT_EQ(ws.exclusions.front().teacher, 2);  // 李明 keeps his
+    Shoot(form, u"TTeacherSXForm"_s);
+}
+
+TEST_F(RulesFormsTest, ClassWindowListsTheChosenGradesClasses) {
+    rules::TClassSXForm form(Db(), ws);
+    ASSERT_NE(form.Grades(), nullptr);
+    EXPECT_EQ(Texts(form.Things()), (QStringList{u"高一(1)"_s, u"高一(2)"_s, u"高一(3)"_s}));
+    form.Grades()->setCurrentIndex(1);
+    form.GradeClick();
+    EXPECT_EQ(Texts(form.Things()), QStringList{u"高二(1)"_s});
+    EXPECT_EQ(form.CurrentRow(), 4);
+    form.AdvStringGridClickCell(3, 4);
+    EXPECT_EQ(ws.Class(4).restriction->At(4, 3), kForbidden);
+    Shoot(form, u"TClassSXForm"_s);
+    rules::TCDSXForm venues(Db(), ws);
+    EXPECT_EQ(Texts(venues.Things()), (QStringList{u"实验室"_s, u"运动场"_s}));
+    Shoot(venues, u"TCDSXForm"_s);
+}
+
+TEST_F(RulesFormsTest, MainWindowCommandsOpenTheRuleWindows) {
+    Run(u"UPDATE KBSet SET OpenFlag = 1 WHERE KBID = ?"_s, {kbid});
+    app::TMainForm main(m_db);
+    ASSERT_TRUE(main.LoadProject(kbid));
+    rules::InstallRuleCommands(main);
+    const QList<QPair<QString, QString>> commands{{u"TeacherSXItem"_s, u"TTeacherSXForm"_s},
+                                                  {u"SubjectSXItem"_s, u"TSubjectSXForm"_s},
+                                                  {u"ClassSXItem"_s, u"TClassSXForm"_s},
+                                                  {u"CDSXItem"_s, u"TCDSXForm"_s}};
+    for (const auto& [command, form] : commands) {
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                opened = w->objectName();
+                w->close();
+            }
+        });
+        EXPECT_TRUE(main.RunCommand(command));
+        EXPECT_EQ(opened, form) << command.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace kelvora::testing
