@@ -8,10 +8,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
 #include "forms/rules/restriction_grid.h"
+#include "forms/rules/rule_edit_forms.h"
+#include "forms/rules/rule_set_forms.h"
 #include "forms/rules/rules_commands.h"
 #include "forms/rules/sx_forms.h"
 #include "forms/shell/main_form.h"
@@ -182,7 +185,10 @@ TEST_F(RulesFormsTest, MainWindowCommandsOpenTheRuleWindows) {
     const QList<QPair<QString, QString>> commands{{u"TeacherSXItem"_s, u"TTeacherSXForm"_s},
                                                   {u"SubjectSXItem"_s, u"TSubjectSXForm"_s},
                                                   {u"ClassSXItem"_s, u"TClassSXForm"_s},
-                                                  {u"CDSXItem"_s, u"TCDSXForm"_s}};
+                                                  {u"CDSXItem"_s, u"TCDSXForm"_s},
+                                                  {u"LTKeSetItem"_s, u"TLTKeSetForm"_s},
+                                                  {u"CDKeSetItem"_s, u"TCDKeSetForm"_s},
+                                                  {u"HBKeSetItem"_s, u"THBKeSetForm"_s}};
     for (const auto& [command, form] : commands) {
         QString opened;
         QTimer::singleShot(0, [&] {
@@ -194,6 +200,201 @@ TEST_F(RulesFormsTest, MainWindowCommandsOpenTheRuleWindows) {
         EXPECT_TRUE(main.RunCommand(command));
         EXPECT_EQ(opened, form) << command.toStdString();
     }
+}
+
+// ---- Rule lists --------------------------------------------------------------------------------
+
+// Drives the edit dialogs a list opens: `fill` gets the dialog instead of a modal loop.
+template <typename Form>
+class EditScript {
+public:
+    explicit EditScript(std::function<void(Form&)> fill) {
+        rules::SetEditRunner([this, fill](QDialog& dialog) {
+            auto* form = dynamic_cast<Form*>(&dialog);
+            ASSERT_NE(form, nullptr);
+            ++opened;
+            fill(*form);
+        });
+    }
+    ~EditScript() { rules::SetEditRunner({}); }
+    int opened = 0;
+};
+
+QStringList ListRows(QTableWidget* list) {
+    QStringList out;
+    for (int r = 0; r < list->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c) cells << (list->item(r, c) ? list->item(r, c)->text() : QString());
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+QStringList ComboTexts(QComboBox* combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+    return out;
+}
+
+TEST_F(RulesFormsTest, ConsecutiveListAddsEditsAndDeletesForEverySelectedClass) {
+    Rules().AddConsecutive({2}, {2, 2, 1, u"上午"_s});  // 高一(2) 数学
+    rules::TLTKeSetForm list(Db(), ws);
+    EXPECT_EQ(Texts(list.ClassMC()), (QStringList{u"高一(1)"_s, u"高一(2)"_s, u"高一(3)"_s}));
+    EXPECT_TRUE(ListRows(list.ListView()).isEmpty());
+
+    Select(list.ClassMC(), {0, 1, 2}, 0);
+    {
+        EditScript<rules::TEditLTSubjectForm> script([&](rules::TEditLTSubjectForm& form) {
+            EXPECT_EQ(form.windowTitle(), u"增加连堂课"_s);
+            EXPECT_EQ(ComboTexts(form.SubjectMC), (QStringList{u"语文"_s, u"数学"_s, u"体育"_s}));  // 高一's plan
+            EXPECT_EQ(form.SubjectMC->currentIndex(), -1);
+            EXPECT_EQ(form.LTJS->value(), 2);
+            EXPECT_EQ(form.APSD->currentText(), u"自动"_s);
+            form.OKBtnClick();  // no subject
+            EXPECT_EQ(messages.recorder.LastText(), u"'课程名称'不能为空，请重新选择！"_s);
+            form.SubjectMC->setCurrentIndex(1);
+            form.LTJS->setValue(3);
+            form.LTCS->setValue(2);
+            form.APSD->setCurrentIndex(2);
+            form.OKBtnClick();
+            // Stays open for the next rule, emptied.
+            EXPECT_EQ(form.windowTitle(), u"增加连堂课"_s);
+            EXPECT_EQ(form.SubjectMC->currentIndex(), -1);
+            EXPECT_EQ(form.LTJS->value(), 2);
+            EXPECT_EQ(form.LTCS->value(), 1);
+            Shoot(form, u"TEditLTSubjectForm"_s);
+        });
+        list.AppendBtnClick();
+        EXPECT_EQ(script.opened, 1);
+    }
+    EXPECT_EQ(messages.recorder.LastText(), u"'高一(2)'此连堂课已经存在！"_s);
+    EXPECT_EQ(ListRows(list.ListView()), QStringList{u"1|数学|3|2|下午"_s});
+    EXPECT_EQ(ws.consecutive.size(), 3u);
+
+    // Editing without a selected row asks for one; with one it shows and changes the rule.
+    messages.recorder.records.clear();
+    list.EditBtnClick();
+    EXPECT_EQ(messages.recorder.Texts(), QStringList{u"请选择一条记录后再进行此操作！"_s});
+    list.ListView()->selectRow(0);
+    {
+        EditScript<rules::TEditLTSubjectForm> script([&](rules::TEditLTSubjectForm& form) {
+            EXPECT_EQ(form.windowTitle(), u"编辑连堂课"_s);
+            EXPECT_EQ(form.SubjectMC->currentText(), u"数学"_s);
+            EXPECT_EQ(form.LTJS->value(), 3);
+            form.LTCS->setValue(1);
+            form.OKBtnClick();
+        });
+        list.EditBtnClick();
+    }
+    EXPECT_EQ(ListRows(list.ListView()), QStringList{u"1|数学|3|1|下午"_s});
+    // The edit changed the 数学 rule of all three selected classes, 高一(2)'s own included.
+    EXPECT_EQ(RulesOf(ws), (QStringList{u"consecutive 高一(2) 数学 3x1 下午"_s, u"consecutive 高一(1) 数学 3x1 下午"_s,
+                                        u"consecutive 高一(3) 数学 3x1 下午"_s}));
+
+    // Deleting asks first (No keeps everything), then removes the rule of every selected class.
+    Select(list.ClassMC(), {0, 2}, 0);
+    list.ListView()->selectRow(0);
+    messages.recorder.answers = {QMessageBox::No, QMessageBox::Yes};
+    list.DelBtnClick();
+    EXPECT_EQ(ws.consecutive.size(), 3u);
+    list.DelBtnClick();
+    EXPECT_EQ(messages.recorder.LastText(), u"一定要删除该连堂课吗？"_s);
+    EXPECT_EQ(RulesOf(ws), QStringList{u"consecutive 高一(2) 数学 3x1 下午"_s});
+    EXPECT_TRUE(ListRows(list.ListView()).isEmpty());
+    ExpectMatchesDatabase();
+    Select(list.ClassMC(), {1}, 1);
+    list.ListView()->selectRow(0);
+    Shoot(list, u"TLTKeSetForm"_s);
+}
+
+TEST_F(RulesFormsTest, VenueListRefreshesTheViewAfterEachChange) {
+    int refreshed = 0;
+    rules::RulesHost host;
+    host.refreshView = [&] { ++refreshed; };
+    rules::TCDKeSetForm list(Db(), ws, host);
+    list.GradeMC()->setCurrentIndex(1);
+    list.GradeMCClick();
+    EXPECT_EQ(Texts(list.ClassMC()), QStringList{u"高二(1)"_s});
+    {
+        EditScript<rules::TEditCDSubjectForm> script([&](rules::TEditCDSubjectForm& form) {
+            EXPECT_EQ(ComboTexts(form.SubjectMC), QStringList{u"英语"_s});
+            EXPECT_EQ(ComboTexts(form.CDMC), (QStringList{u"实验室"_s, u"运动场"_s}));
+            EXPECT_EQ(form.SYCDFS->currentText(), u"每节都使用"_s);
+            form.SubjectMC->setCurrentIndex(0);
+            form.OKBtnClick();
+            EXPECT_EQ(messages.recorder.LastText(), u"'场地名称'不能为空，请重新选择！"_s);
+            form.CDMC->setCurrentIndex(0);
+            form.SYCDFS->setCurrentIndex(1);
+            form.OKBtnClick();
+            EXPECT_EQ(form.CDMC->currentIndex(), -1);
+            EXPECT_EQ(form.SYCDFS->currentText(), u"每节都使用"_s);
+            Shoot(form, u"TEditCDSubjectForm"_s);
+        });
+        list.AppendBtnClick();
+    }
+    EXPECT_EQ(ListRows(list.ListView()), QStringList{u"1|英语|实验室|奇数节使用"_s});
+    EXPECT_EQ(refreshed, 1);
+    list.ListView()->selectRow(0);
+    messages.recorder.answers = {QMessageBox::Yes};
+    list.DelBtnClick();
+    EXPECT_EQ(messages.recorder.LastText(), u"一定要删除该场地课吗？"_s);
+    EXPECT_TRUE(ws.venueRules.empty());
+    EXPECT_EQ(refreshed, 2);
+    Rules().AddVenueRule({4}, {3, 2, 0});
+    list.ClassMCClick();
+    Shoot(list, u"TCDKeSetForm"_s);
+}
+
+TEST_F(RulesFormsTest, CombinedListMakesGroupsAndKeepsEachClassOncePerGroup) {
+    rules::THBKeSetForm list(Db(), ws);
+    EXPECT_EQ(list.GroupMC()->count(), 0);
+    {
+        EditScript<rules::TEditHBSubjectForm> script([&](rules::TEditHBSubjectForm& form) {
+            EXPECT_EQ(form.windowTitle(), u"增加合班课"_s);
+            EXPECT_TRUE(form.GroupMC->isEnabled());
+            form.GroupMC->setCurrentText(u"体育合班"_s);
+            form.ClassMC->SetRow(1);
+            EXPECT_EQ(ComboTexts(form.SubjectMC), (QStringList{u"语文"_s, u"数学"_s, u"体育"_s}));
+            form.SubjectMC->SetRow(4);
+            EXPECT_EQ(ComboTexts(form.TeacherXM), QStringList{u"赵丽"_s});
+            form.TeacherXM->setCurrentIndex(0);
+            form.OKBtnClick();
+            EXPECT_EQ(form.TeacherXM->currentIndex(), -1);  // the teacher is cleared for the next class
+            form.ClassMC->SetRow(3);
+            form.SubjectMC->SetRow(4);
+            form.TeacherXM->setCurrentIndex(0);
+            form.OKBtnClick();
+            form.OKBtnClick();  // 高一(3) again, teacher empty
+            EXPECT_EQ(messages.recorder.LastText(), u"该分组中已经存在此班级，请重新选择！"_s);
+            Shoot(form, u"TEditHBSubjectForm"_s);
+        });
+        list.AppendBtnClick();
+    }
+    EXPECT_EQ(Texts(list.GroupMC()), QStringList{u"体育合班"_s});
+    EXPECT_EQ(ListRows(list.ListView()), (QStringList{u"1|高一(1)|体育|赵丽"_s, u"2|高一(3)|体育|赵丽"_s}));
+
+    list.ListView()->selectRow(1);
+    {
+        EditScript<rules::TEditHBSubjectForm> script([&](rules::TEditHBSubjectForm& form) {
+            EXPECT_EQ(form.windowTitle(), u"编辑合班课"_s);
+            EXPECT_FALSE(form.GroupMC->isEnabled());
+            EXPECT_EQ(form.ClassMC->currentText(), u"高一(3)"_s);
+            form.ClassMC->SetRow(2);
+            form.SubjectMC->SetRow(4);
+            form.TeacherXM->setCurrentIndex(0);
+            form.OKBtnClick();
+        });
+        list.EditBtnClick();
+    }
+    EXPECT_EQ(ListRows(list.ListView()), (QStringList{u"1|高一(1)|体育|赵丽"_s, u"2|高一(2)|体育|陈刚"_s}));
+    Shoot(list, u"THBKeSetForm"_s);
+
+    list.ListView()->selectRow(0);
+    messages.recorder.answers = {QMessageBox::Yes};
+    list.DelBtnClick();
+    EXPECT_EQ(messages.recorder.LastText(), u"一定要删除该合班课吗？"_s);
+    EXPECT_EQ(ListRows(list.ListView()), QStringList{u"1|高一(2)|体育|陈刚"_s});
+    ExpectMatchesDatabase();
 }
 
 }  // namespace

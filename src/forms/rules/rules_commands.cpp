@@ -2,6 +2,7 @@
 
 #include <QTreeWidget>
 
+#include "forms/rules/rule_set_forms.h"
 #include "forms/rules/sx_forms.h"
 #include "forms/shell/help.h"
 #include "forms/shell/main_form.h"
@@ -34,6 +35,9 @@ void InstallRuleCommands(app::TMainForm& form) {
     form.SetCommandHandler(u"SubjectSXItem"_s, [&form] { Open<TSubjectSXForm>(form); });
     form.SetCommandHandler(u"ClassSXItem"_s, [&form] { Open<TClassSXForm>(form); });
     form.SetCommandHandler(u"CDSXItem"_s, [&form] { Open<TCDSXForm>(form); });
+    form.SetCommandHandler(u"LTKeSetItem"_s, [&form] { Open<TLTKeSetForm>(form); });
+    form.SetCommandHandler(u"CDKeSetItem"_s, [&form] { Open<TCDKeSetForm>(form); });
+    form.SetCommandHandler(u"HBKeSetItem"_s, [&form] { Open<THBKeSetForm>(form); });
 }
 
 }  // namespace kelvora::rules

@@ -14,7 +14,7 @@ QString DatabaseFailure(const QString& error) { return u"数据库写入失败�
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 QString Trimmed(const QString& text) { return Q(TrimText(text.toStdString())); }
 
-RuleChange Refused(const QString& message) { return {RuleChange::Status::Refused, {message}, {}, {}}; }
+RuleChange Refused(const QString& message) { return {RuleChange::Status::Refused, {message}, {}, {}, true}; }
 RuleChange Failed(const QString& error) { return {RuleChange::Status::Failed, {}, DatabaseFailure(error), {}}; }
 
 // Unique classes of a selection, in list order, that exist.
@@ -349,7 +349,7 @@ RuleChange RuleService::AddCombined(const CombinedInput& in) {
     const int teacher = in.teacher >= 1 && in.teacher <= static_cast<int>(m_ws.teachers.size()) ? in.teacher : 0;
     const auto holds = GroupHolds(m_db, m_ws.kbid, group, m_ws.Class(in.klass).id);
     if (!holds) return Failed(u"HBKE"_s);
-    if (*holds) return Refused(kClassInGroup);
+    if (*holds) return {RuleChange::Status::Refused, {kClassInGroup}, {}, {}};
     if (QString err = store::Exec(m_db, u"INSERT INTO HBKE (KBID, ClassID, SubjectID, TeacherID, GroupMC) VALUES (?, ?, ?, ?, ?)"_s,
                                   {m_ws.kbid, m_ws.Class(in.klass).id, m_ws.Subject(in.subject).id,
                                    teacher ? m_ws.Teacher(teacher).id : 0, group});
@@ -374,7 +374,7 @@ RuleChange RuleService::EditCombined(int oldClass, const CombinedInput& in) {
     if (in.klass != oldClass) {
         const auto holds = GroupHolds(m_db, m_ws.kbid, group, m_ws.Class(in.klass).id);
         if (!holds) return Failed(u"HBKE"_s);
-        if (*holds) return Refused(kClassInGroup);
+        if (*holds) return {RuleChange::Status::Refused, {kClassInGroup}, {}, {}};
     }
     if (old->klass == in.klass && old->subject == in.subject && old->teacher == teacher) return {};
     if (QString err = store::Exec(m_db, u"UPDATE HBKE SET ClassID = ?, SubjectID = ?, TeacherID = ? "

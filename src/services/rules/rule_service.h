@@ -41,6 +41,7 @@ struct RuleChange {
     QStringList messages;  // warnings, in the order the user sees them
     QString error;
     std::vector<int> changedClasses;  // class rows whose rule was added, changed or removed
+    bool inputRefused = false;        // the input itself was refused (an empty or invalid field)
 
     bool Changed() const { return status == Status::Done; }
 };
