@@ -27,6 +27,7 @@ struct KindCase {
     const char* name;
     RestrictionKind kind;
 };
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 class MarkCycleTest : public RestrictionTest, public ::testing::WithParamInterface<KindCase> {
 protected:

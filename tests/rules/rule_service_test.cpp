@@ -85,6 +85,7 @@ struct InvalidCase {
     ConsecutiveInput input;
     const char16_t* message;
 };
+void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
 
 class ConsecutiveValidationTest : public RuleServiceTest, public ::testing::WithParamInterface<InvalidCase> {};
 

@@ -95,9 +95,7 @@ protected:
     // Makes every INSERT into `table` fail once a row with `field` = `value` comes (a database
     // refusing in the middle of a change).
     void FailInsertsInto(const QString& table, const QString& field, int value) {
-        Run(u"CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 WHEN NEW.%2 = %3 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s
-                .arg(table, field)
-                .arg(value));
+        FailWhen(u"BEFORE INSERT"_s, table, u"NEW.%1 = %2"_s.arg(field).arg(value), u"refused"_s);
     }
 
     int kbid = 0;

@@ -96,7 +96,7 @@ QStringList RuleService::Groups() const {
     QStringList out;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!store::Exec(q, u"SELECT GroupMC FROM HBKE WHERE KBID = ? GROUP BY GroupMC"_s, {m_ws.kbid}).isEmpty())
+    if (!store::Exec(q, u"SELECT GroupMC FROM HBKE WHERE KBID = ? GROUP BY GroupMC ORDER BY GroupMC"_s, {m_ws.kbid}).isEmpty())
         return out;
     while (q.next()) out << q.value(0).toString();
     return out;

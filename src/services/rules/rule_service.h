@@ -80,7 +80,8 @@ public:
     // Indexes into ws.consecutive / ws.venueRules of a class's rules, in array order.
     std::vector<int> ConsecutiveOf(int klass) const;
     std::vector<int> VenueRulesOf(int klass) const;
-    // The project's group names as the database groups them; indexes into ws.combined of a group.
+    // The project's group names (grouped and sorted by the database); indexes into ws.combined of
+    // a group.
     QStringList Groups() const;
     std::vector<int> GroupRows(const QString& group) const;
     // The existing group a typed name means (trimmed, Latin case ignored), else the trimmed text.
