@@ -71,7 +71,15 @@ void BM_TeacherWindowClick(benchmark::State& state) {
     (void)app;
     const int n = static_cast<int>(state.range(0));
     School school(n);
-    rules::TTeacherSXForm form(school.db.Connection(), school.ws);
+    struct : forms::DialogHost {
+        void AddTreeNode(int, const QString&, const QString&, const QString&) override {}
+        void DeleteTreeNode(int, const QString&, const QString&, const QString&) override {}
+        void RenameTreeNode(int, const QString&, const QString&, const QString&, const QString&) override {}
+        void RefreshView() override {}
+        void ForgetUndoHistory() override {}
+        void ShowHelp(QWidget*) override {}
+    } host;
+    rules::TTeacherSXForm form(school.db.Connection(), school.ws, host);
     form.Things()->selectAll();
     if (static_cast<int>(form.SelectedRows().size()) != n) state.SkipWithError("selection failed");
     for (auto _ : state) form.AdvStringGridClickCell(5, 4);

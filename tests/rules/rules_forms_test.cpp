@@ -47,6 +47,22 @@ void Shoot(QWidget& window, const QString& name) {
     window.hide();
 }
 
+// Records what the windows ask of the main window.
+class RecordingHost : public forms::DialogHost {
+public:
+    QStringList calls;
+    void AddTreeNode(int, const QString& text, const QString&, const QString&) override { calls << u"add "_s + text; }
+    void DeleteTreeNode(int, const QString& text, const QString&, const QString&) override {
+        calls << u"delete "_s + text;
+    }
+    void RenameTreeNode(int, const QString& text, const QString&, const QString&, const QString&) override {
+        calls << u"rename "_s + text;
+    }
+    void RefreshView() override { calls << u"refresh"_s; }
+    void ForgetUndoHistory() override { calls << u"forget undo"_s; }
+    void ShowHelp(QWidget*) override { calls << u"help"_s; }
+};
+
 class RulesFormsTest : public RulesFixture {
 protected:
     void SetUp() override {
@@ -70,10 +86,11 @@ protected:
         return out;
     }
     app::ScopedRecordingMessenger messages;
+    RecordingHost host;
 };
 
 TEST_F(RulesFormsTest, GridLaysOutPartsPeriodsAndTheProjectsDays) {
-    rules::TSubjectSXForm form(Db(), ws);
+    rules::TSubjectSXForm form(Db(), ws, host);
     RestrictionGrid* grid = form.Grid();
     EXPECT_EQ(grid->objectName(), u"AdvStringGrid"_s);
     ASSERT_EQ(grid->columnCount(), 7);  // no Saturday column
@@ -101,7 +118,7 @@ TEST_F(RulesFormsTest, GridLaysOutPartsPeriodsAndTheProjectsDays) {
 }
 
 TEST_F(RulesFormsTest, ClicksMarkEverySelectedThingAndReportEachRefusal) {
-    rules::TSubjectSXForm form(Db(), ws);
+    rules::TSubjectSXForm form(Db(), ws, host);
     QListWidget* list = form.Things();
     EXPECT_EQ(list->objectName(), u"ListBoxSubject"_s);
     ASSERT_EQ(Texts(list), (QStringList{u"语文"_s, u"数学"_s, u"英语"_s, u"体育"_s}));
@@ -133,7 +150,7 @@ TEST_F(RulesFormsTest, ClicksMarkEverySelectedThingAndReportEachRefusal) {
 }
 
 TEST_F(RulesFormsTest, TeacherWindowEditsExclusionsOfEverySelectedTeacher) {
-    rules::TTeacherSXForm form(Db(), ws);
+    rules::TTeacherSXForm form(Db(), ws, host);
     QListWidget* teachers = form.Things();
     ASSERT_EQ(Texts(teachers), (QStringList{u"陈刚"_s, u"李明"_s, u"王芳"_s, u"张伟"_s, u"赵丽"_s}));
     QListWidget* exclusions = form.Exclusions();
@@ -162,7 +179,7 @@ TEST_F(RulesFormsTest, TeacherWindowEditsExclusionsOfEverySelectedTeacher) {
 }
 
 TEST_F(RulesFormsTest, ClassWindowListsTheChosenGradesClasses) {
-    rules::TClassSXForm form(Db(), ws);
+    rules::TClassSXForm form(Db(), ws, host);
     ASSERT_NE(form.Grades(), nullptr);
     EXPECT_EQ(Texts(form.Things()), (QStringList{u"高一(1)"_s, u"高一(2)"_s, u"高一(3)"_s}));
     form.Grades()->setCurrentIndex(1);
@@ -172,7 +189,7 @@ TEST_F(RulesFormsTest, ClassWindowListsTheChosenGradesClasses) {
     form.AdvStringGridClickCell(3, 4);
     EXPECT_EQ(ws.Class(4).restriction->At(4, 3), kForbidden);
     Shoot(form, u"TClassSXForm"_s);
-    rules::TCDSXForm venues(Db(), ws);
+    rules::TCDSXForm venues(Db(), ws, host);
     EXPECT_EQ(Texts(venues.Things()), (QStringList{u"实验室"_s, u"运动场"_s}));
     Shoot(venues, u"TCDSXForm"_s);
 }
@@ -238,7 +255,7 @@ QStringList ComboTexts(QComboBox* combo) {
 
 TEST_F(RulesFormsTest, ConsecutiveListAddsEditsAndDeletesForEverySelectedClass) {
     Rules().AddConsecutive({2}, {2, 2, 1, u"上午"_s});  // 高一(2) 数学
-    rules::TLTKeSetForm list(Db(), ws);
+    rules::TLTKeSetForm list(Db(), ws, host);
     EXPECT_EQ(Texts(list.ClassMC()), (QStringList{u"高一(1)"_s, u"高一(2)"_s, u"高一(3)"_s}));
     EXPECT_TRUE(ListRows(list.ListView()).isEmpty());
 
@@ -308,9 +325,6 @@ TEST_F(RulesFormsTest, ConsecutiveListAddsEditsAndDeletesForEverySelectedClass) 
 }
 
 TEST_F(RulesFormsTest, VenueListRefreshesTheViewAfterEachChange) {
-    int refreshed = 0;
-    rules::RulesHost host;
-    host.refreshView = [&] { ++refreshed; };
     rules::TCDKeSetForm list(Db(), ws, host);
     list.GradeMC()->setCurrentIndex(1);
     list.GradeMCClick();
@@ -333,20 +347,20 @@ TEST_F(RulesFormsTest, VenueListRefreshesTheViewAfterEachChange) {
         list.AppendBtnClick();
     }
     EXPECT_EQ(ListRows(list.ListView()), QStringList{u"1|英语|实验室|奇数节使用"_s});
-    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(host.calls, QStringList{u"refresh"_s});
     list.ListView()->selectRow(0);
     messages.recorder.answers = {QMessageBox::Yes};
     list.DelBtnClick();
     EXPECT_EQ(messages.recorder.LastText(), u"一定要删除该场地课吗？"_s);
     EXPECT_TRUE(ws.venueRules.empty());
-    EXPECT_EQ(refreshed, 2);
+    EXPECT_EQ(host.calls, (QStringList{u"refresh"_s, u"refresh"_s}));
     Rules().AddVenueRule({4}, {3, 2, 0});
     list.ClassMCClick();
     Shoot(list, u"TCDKeSetForm"_s);
 }
 
 TEST_F(RulesFormsTest, CombinedListMakesGroupsAndKeepsEachClassOncePerGroup) {
-    rules::THBKeSetForm list(Db(), ws);
+    rules::THBKeSetForm list(Db(), ws, host);
     EXPECT_EQ(list.GroupMC()->count(), 0);
     {
         EditScript<rules::TEditHBSubjectForm> script([&](rules::TEditHBSubjectForm& form) {

@@ -60,7 +60,7 @@ void SetEditRunner(EditRunner runner) { Runner() = std::move(runner); }
 
 // ---- Consecutive and venue lessons --------------------------------------------------------------
 
-TClassRuleSetForm::TClassRuleSetForm(Kind kind, const QSqlDatabase& db, WorkingSet& ws, RulesHost host,
+TClassRuleSetForm::TClassRuleSetForm(Kind kind, const QSqlDatabase& db, WorkingSet& ws, forms::DialogHost& host,
                                      QWidget* parent)
     : TListDialog(kind == Kind::Consecutive ? u"连堂课设置"_s : u"场地课设置"_s,
                   kind == Kind::Consecutive ? u"TLTKeSetForm"_s : u"TCDKeSetForm"_s,
@@ -72,7 +72,7 @@ TClassRuleSetForm::TClassRuleSetForm(Kind kind, const QSqlDatabase& db, WorkingS
       m_kind(kind),
       m_ws(ws),
       m_service(db, ws),
-      m_host(std::move(host)) {
+      m_host(host) {
     auto* panel = new QWidget;
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
@@ -249,12 +249,12 @@ void TClassRuleSetForm::DelBtnClick() {
 
 // ---- Combined classes ---------------------------------------------------------------------------
 
-THBKeSetForm::THBKeSetForm(const QSqlDatabase& db, WorkingSet& ws, RulesHost host, QWidget* parent)
+THBKeSetForm::THBKeSetForm(const QSqlDatabase& db, WorkingSet& ws, forms::DialogHost& host, QWidget* parent)
     : TListDialog(u"合班课设置"_s, u"THBKeSetForm"_s, u"合班课"_s,
                   {u"序号"_s, u"班级名称"_s, u"课程名称"_s, u"教师姓名"_s}, QSize(720, 440), parent),
       m_ws(ws),
       m_service(db, ws),
-      m_host(std::move(host)) {
+      m_host(host) {
     auto* groupBox = new QGroupBox(u"分组"_s);
     m_groups = new QListWidget;
     m_groups->setObjectName(u"GroupMC"_s);

@@ -10,7 +10,7 @@
 #include <QSqlDatabase>
 
 #include "forms/common/list_dialog.h"
-#include "forms/rules/rules_host.h"
+#include "forms/common/dialog_host.h"
 #include "services/rules/rule_service.h"
 
 class QComboBox;
@@ -46,7 +46,7 @@ public:
 
 protected:
     enum class Kind { Consecutive, Venue };
-    TClassRuleSetForm(Kind kind, const QSqlDatabase& db, WorkingSet& ws, RulesHost host, QWidget* parent);
+    TClassRuleSetForm(Kind kind, const QSqlDatabase& db, WorkingSet& ws, forms::DialogHost& host, QWidget* parent);
 
 private:
     void FillClasses();
@@ -59,7 +59,7 @@ private:
     Kind m_kind;
     WorkingSet& m_ws;
     RuleService m_service;
-    RulesHost m_host;
+    forms::DialogHost& m_host;
     QComboBox* m_grades;
     QListWidget* m_classes;
     std::vector<int> m_subjects;  // subject of each list row
@@ -68,22 +68,22 @@ private:
 class TLTKeSetForm : public TClassRuleSetForm {
     Q_OBJECT
 public:
-    TLTKeSetForm(const QSqlDatabase& db, WorkingSet& ws, RulesHost host = {}, QWidget* parent = nullptr)
-        : TClassRuleSetForm(Kind::Consecutive, db, ws, std::move(host), parent) {}
+    TLTKeSetForm(const QSqlDatabase& db, WorkingSet& ws, forms::DialogHost& host, QWidget* parent = nullptr)
+        : TClassRuleSetForm(Kind::Consecutive, db, ws, host, parent) {}
 };
 
 class TCDKeSetForm : public TClassRuleSetForm {
     Q_OBJECT
 public:
-    TCDKeSetForm(const QSqlDatabase& db, WorkingSet& ws, RulesHost host = {}, QWidget* parent = nullptr)
-        : TClassRuleSetForm(Kind::Venue, db, ws, std::move(host), parent) {}
+    TCDKeSetForm(const QSqlDatabase& db, WorkingSet& ws, forms::DialogHost& host, QWidget* parent = nullptr)
+        : TClassRuleSetForm(Kind::Venue, db, ws, host, parent) {}
 };
 
 class THBKeSetForm : public forms::TListDialog {
     Q_OBJECT
 
 public:
-    THBKeSetForm(const QSqlDatabase& db, WorkingSet& ws, RulesHost host = {}, QWidget* parent = nullptr);
+    THBKeSetForm(const QSqlDatabase& db, WorkingSet& ws, forms::DialogHost& host, QWidget* parent = nullptr);
 
     QListWidget* GroupMC() const { return m_groups; }
     QString CurrentGroup() const;
@@ -99,7 +99,7 @@ private:
 
     WorkingSet& m_ws;
     RuleService m_service;
-    RulesHost m_host;
+    forms::DialogHost& m_host;
     QListWidget* m_groups;
     std::vector<int> m_rows;  // index into ws.combined of each list row
 };

@@ -1,10 +1,8 @@
 #include "forms/rules/rules_commands.h"
 
-#include <QTreeWidget>
-
 #include "forms/rules/rule_set_forms.h"
 #include "forms/rules/sx_forms.h"
-#include "forms/shell/help.h"
+#include "forms/common/dialog_host.h"
 #include "forms/shell/main_form.h"
 #include "store/database.h"
 
@@ -13,18 +11,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-RulesHost HostOf(app::TMainForm& form) {
-    RulesHost host;
-    host.refreshView = [&form] {
-        if (QTreeWidgetItem* node = form.Tree()->currentItem()) form.TreeViewMainChange(node);
-    };
-    host.showHelp = [&form](QWidget* parent) { app::OpenUserGuide(parent, form.StartDir()); };
-    return host;
-}
-
 template <typename Form>
 void Open(app::TMainForm& form) {
-    Form dialog(form.Db().Connection(), form.Ws(), HostOf(form), &form);
+    forms::MainFormHost host(form);
+    Form dialog(form.Db().Connection(), form.Ws(), host, &form);
     dialog.exec();
 }
 

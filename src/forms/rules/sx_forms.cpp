@@ -62,9 +62,9 @@ QPushButton* Button(const QString& text, const QString& objectName) {
 
 }  // namespace
 
-TRestrictionForm::TRestrictionForm(RestrictionKind kind, const QSqlDatabase& db, WorkingSet& ws, RulesHost host,
-                                   QWidget* parent)
-    : QDialog(parent), m_kind(kind), m_ws(ws), m_service(db, ws), m_host(std::move(host)) {
+TRestrictionForm::TRestrictionForm(RestrictionKind kind, const QSqlDatabase& db, WorkingSet& ws,
+                                   forms::DialogHost& host, QWidget* parent)
+    : QDialog(parent), m_kind(kind), m_ws(ws), m_service(db, ws), m_host(host) {
     setObjectName(ObjectName(kind));
     setWindowTitle(KindText(kind));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

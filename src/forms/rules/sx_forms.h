@@ -10,7 +10,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 
-#include "forms/rules/rules_host.h"
+#include "forms/common/dialog_host.h"
 #include "services/rules/restriction_service.h"
 
 class QComboBox;
@@ -26,8 +26,8 @@ class TRestrictionForm : public QDialog {
     Q_OBJECT
 
 public:
-    // `db` and `ws` are the open project's; they must outlive the window.
-    TRestrictionForm(RestrictionKind kind, const QSqlDatabase& db, WorkingSet& ws, RulesHost host = {},
+    // `db`, `ws` and `host` must outlive the window; `ws` is the open project's.
+    TRestrictionForm(RestrictionKind kind, const QSqlDatabase& db, WorkingSet& ws, forms::DialogHost& host,
                      QWidget* parent = nullptr);
 
     RestrictionKind Kind() const { return m_kind; }
@@ -64,7 +64,7 @@ private:
     RestrictionKind m_kind;
     WorkingSet& m_ws;
     RestrictionService m_service;
-    RulesHost m_host;
+    forms::DialogHost& m_host;
     QListWidget* m_things = nullptr;
     QComboBox* m_grades = nullptr;
     QRadioButton* m_pkn = nullptr;
@@ -77,26 +77,26 @@ private:
 class TTeacherSXForm : public TRestrictionForm {
     Q_OBJECT
 public:
-    TTeacherSXForm(const QSqlDatabase& db, WorkingSet& ws, RulesHost host = {}, QWidget* parent = nullptr)
-        : TRestrictionForm(RestrictionKind::Teacher, db, ws, std::move(host), parent) {}
+    TTeacherSXForm(const QSqlDatabase& db, WorkingSet& ws, forms::DialogHost& host, QWidget* parent = nullptr)
+        : TRestrictionForm(RestrictionKind::Teacher, db, ws, host, parent) {}
 };
 class TSubjectSXForm : public TRestrictionForm {
     Q_OBJECT
 public:
-    TSubjectSXForm(const QSqlDatabase& db, WorkingSet& ws, RulesHost host = {}, QWidget* parent = nullptr)
-        : TRestrictionForm(RestrictionKind::Subject, db, ws, std::move(host), parent) {}
+    TSubjectSXForm(const QSqlDatabase& db, WorkingSet& ws, forms::DialogHost& host, QWidget* parent = nullptr)
+        : TRestrictionForm(RestrictionKind::Subject, db, ws, host, parent) {}
 };
 class TClassSXForm : public TRestrictionForm {
     Q_OBJECT
 public:
-    TClassSXForm(const QSqlDatabase& db, WorkingSet& ws, RulesHost host = {}, QWidget* parent = nullptr)
-        : TRestrictionForm(RestrictionKind::Class, db, ws, std::move(host), parent) {}
+    TClassSXForm(const QSqlDatabase& db, WorkingSet& ws, forms::DialogHost& host, QWidget* parent = nullptr)
+        : TRestrictionForm(RestrictionKind::Class, db, ws, host, parent) {}
 };
 class TCDSXForm : public TRestrictionForm {
     Q_OBJECT
 public:
-    TCDSXForm(const QSqlDatabase& db, WorkingSet& ws, RulesHost host = {}, QWidget* parent = nullptr)
-        : TRestrictionForm(RestrictionKind::Venue, db, ws, std::move(host), parent) {}
+    TCDSXForm(const QSqlDatabase& db, WorkingSet& ws, forms::DialogHost& host, QWidget* parent = nullptr)
+        : TRestrictionForm(RestrictionKind::Venue, db, ws, host, parent) {}
 };
 
 }  // namespace kelvora::rules
