@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -135,6 +136,14 @@ TEST_F(RulesFormsTest, ClicksMarkEverySelectedThingAndReportEachRefusal) {
     form.AdvStringGridClickCell(2, 2);
     EXPECT_EQ(messages.recorder.Texts(), QStringList{u"'数学'此位置已经设置为尽量排课！"_s});
     EXPECT_EQ(form.Grid()->MarkAt(2, 2), u"×"_s);
+
+    // Space on the current cell acts as a click.
+    form.Grid()->setCurrentCell(5, 3);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s);
+    QApplication::sendEvent(form.Grid(), &space);
+    EXPECT_EQ(form.Grid()->MarkAt(3, 5), u"×"_s);
+    QApplication::sendEvent(form.Grid(), &space);
+    EXPECT_EQ(form.Grid()->MarkAt(3, 5), QString());
 
     // Header and label cells do nothing.
     form.AdvStringGridClickCell(0, 3);

@@ -1,6 +1,7 @@
 #include "forms/rules/restriction_grid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QFont>
 
 namespace kelvora::rules {
@@ -75,6 +76,16 @@ void RestrictionGrid::SetFormat(const ProjectFormat& f) {
         row += part.count;
     }
     ClearMarks();
+}
+
+void RestrictionGrid::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        IsDataCell(currentRow(), currentColumn())) {
+        emit cellClicked(currentRow(), currentColumn());
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }
 
 bool RestrictionGrid::IsDataCell(int row, int column) const {

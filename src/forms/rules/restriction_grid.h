@@ -7,6 +7,7 @@
 // numbers the periods: early 1..Z, morning 1..S, afternoon S+1..S+X (counting on from the
 // morning), evening 1..W. Data cell (column, row) is the position (day ZS = column, period
 // JS = row) of a restriction. A project without periods shows two empty rows and no labels.
+// Space or Enter on the current data cell counts as a click on it (keyboard use).
 
 #include <QTableWidget>
 
@@ -27,6 +28,9 @@ public:
     void ClearMarks();
     void SetMark(int day, int period, const QString& text);
     QString MarkAt(int day, int period) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 signals:
     // A click on a data cell: the position's day (ZS) and period (JS).
