@@ -140,6 +140,12 @@ RestrictionChange RestrictionService::Click(RestrictionKind kind, const std::vec
     const int opposite = mode == kForbidden ? kPreferred : kForbidden;
     const QString sxlx = KindText(kind);
 
+    store::Transaction transaction(m_db);
+    if (!transaction.Started())
+        return {RestrictionChange::Status::Failed, {}, DatabaseFailure(transaction.Error()), 0, {}};
+    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty())
+        return {RestrictionChange::Status::Failed, {}, DatabaseFailure(err), 0, {}};
+
     // Marks of the whole kind at the cell, by key: bit 0 "×", bit 1 "√".
     QHash<int, int> marksAt;
     {
@@ -156,9 +162,6 @@ RestrictionChange RestrictionService::Click(RestrictionKind kind, const std::vec
     }
     auto holds = [&](int row, int mark) { return (marksAt.value(KeyOf(kind, row)) & (1 << mark)) != 0; };
 
-    store::Transaction transaction(m_db);
-    if (!transaction.Started())
-        return {RestrictionChange::Status::Failed, {}, DatabaseFailure(transaction.Error()), 0, {}};
     std::vector<int> changed;
     for (int row : things) {
         QString err;
@@ -231,6 +234,12 @@ RestrictionChange RestrictionService::SetExclusion(const std::vector<int>& selec
     if (!m_ws.IsOpen() || other < 1 || other > teachers) return out;
     const int otherKey = m_ws.Teacher(other).id;
 
+    store::Transaction transaction(m_db);
+    if (!transaction.Started())
+        return {RestrictionChange::Status::Failed, {}, DatabaseFailure(transaction.Error()), 0, {}};
+    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty())
+        return {RestrictionChange::Status::Failed, {}, DatabaseFailure(err), 0, {}};
+
     // Teachers (by key) that already have the pair (T, other).
     QSet<int> paired;
     {
@@ -243,9 +252,6 @@ RestrictionChange RestrictionService::SetExclusion(const std::vector<int>& selec
         while (q.next()) paired.insert(q.value(0).toInt());
     }
 
-    store::Transaction transaction(m_db);
-    if (!transaction.Started())
-        return {RestrictionChange::Status::Failed, {}, DatabaseFailure(transaction.Error()), 0, {}};
     std::vector<int> changed;
     for (int t : selected) {
         if (t < 1 || t > teachers || t == other || std::find(changed.begin(), changed.end(), t) != changed.end())

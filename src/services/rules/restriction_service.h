@@ -3,7 +3,7 @@
 // exclusions of the open project.
 //
 // Every click of a restriction grid or the exclusion list is one change: its database statements
-// (KBSX, TeacherHC) run in one transaction, and the WorkingSet (the things' restriction matrices,
+// (KBSX, TeacherHC) run in one transaction that first locks the project, and the WorkingSet (the things' restriction matrices,
 // WorkingSet::exclusions) is changed only after the commit. A failed change leaves both as they
 // were and returns the database's error.
 //

@@ -153,6 +153,7 @@ RuleChange RuleService::AddConsecutive(const std::vector<int>& classes, const Co
     RuleChange change;
     store::Transaction transaction(m_db);
     if (!transaction.Started()) return Failed(transaction.Error());
+    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
     for (int c : Distinct(classes, static_cast<int>(m_ws.classes.size()))) {
         const auto exists = HasClassSubjectRow(m_db, u"LTKE"_s, m_ws.kbid, m_ws.Class(c).id, subjectId);
         if (!exists) return Failed(u"LTKE"_s);
@@ -181,6 +182,7 @@ RuleChange RuleService::EditConsecutive(const std::vector<int>& classes, int old
     RuleChange change;
     store::Transaction transaction(m_db);
     if (!transaction.Started()) return Failed(transaction.Error());
+    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
     for (int c : Distinct(classes, static_cast<int>(m_ws.classes.size()))) {
         const int classId = m_ws.Class(c).id;
         if (in.subject != oldSubject) {
@@ -215,6 +217,7 @@ RuleChange RuleService::DeleteConsecutive(const std::vector<int>& classes, int s
     RuleChange change;
     store::Transaction transaction(m_db);
     if (!transaction.Started()) return Failed(transaction.Error());
+    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
     for (int c : Distinct(classes, static_cast<int>(m_ws.classes.size()))) {
         const auto has = HasClassSubjectRow(m_db, u"LTKE"_s, m_ws.kbid, m_ws.Class(c).id, subjectId);
         if (!has) return Failed(u"LTKE"_s);
@@ -248,6 +251,7 @@ RuleChange RuleService::AddVenueRule(const std::vector<int>& classes, const Venu
     RuleChange change;
     store::Transaction transaction(m_db);
     if (!transaction.Started()) return Failed(transaction.Error());
+    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
     for (int c : Distinct(classes, static_cast<int>(m_ws.classes.size()))) {
         const auto exists = HasClassSubjectRow(m_db, u"CDKE"_s, m_ws.kbid, m_ws.Class(c).id, subjectId);
         if (!exists) return Failed(u"CDKE"_s);
@@ -274,6 +278,7 @@ RuleChange RuleService::EditVenueRule(const std::vector<int>& classes, int oldSu
     RuleChange change;
     store::Transaction transaction(m_db);
     if (!transaction.Started()) return Failed(transaction.Error());
+    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
     for (int c : Distinct(classes, static_cast<int>(m_ws.classes.size()))) {
         const int classId = m_ws.Class(c).id;
         if (in.subject != oldSubject) {
@@ -308,6 +313,7 @@ RuleChange RuleService::DeleteVenueRule(const std::vector<int>& classes, int sub
     RuleChange change;
     store::Transaction transaction(m_db);
     if (!transaction.Started()) return Failed(transaction.Error());
+    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
     for (int c : Distinct(classes, static_cast<int>(m_ws.classes.size()))) {
         const auto has = HasClassSubjectRow(m_db, u"CDKE"_s, m_ws.kbid, m_ws.Class(c).id, subjectId);
         if (!has) return Failed(u"CDKE"_s);
@@ -347,6 +353,9 @@ RuleChange RuleService::AddCombined(const CombinedInput& in) {
     if (in.subject < 1 || in.subject > static_cast<int>(m_ws.subjects.size()))
         return Refused(u"'课程名称'不能为空，请重新选择！"_s);
     const int teacher = in.teacher >= 1 && in.teacher <= static_cast<int>(m_ws.teachers.size()) ? in.teacher : 0;
+    store::Transaction transaction(m_db);
+    if (!transaction.Started()) return Failed(transaction.Error());
+    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
     const auto holds = GroupHolds(m_db, m_ws.kbid, group, m_ws.Class(in.klass).id);
     if (!holds) return Failed(u"HBKE"_s);
     if (*holds) return {RuleChange::Status::Refused, {kClassInGroup}, {}, {}};
@@ -355,6 +364,7 @@ RuleChange RuleService::AddCombined(const CombinedInput& in) {
                                    teacher ? m_ws.Teacher(teacher).id : 0, group});
         !err.isEmpty())
         return Failed(err);
+    if (QString err = transaction.Commit(); !err.isEmpty()) return Failed(err);
     m_ws.combined.push_back({group.toStdString(), in.klass, in.subject, teacher});
     return {RuleChange::Status::Done, {}, {}, {in.klass}};
 }
@@ -371,18 +381,22 @@ RuleChange RuleService::EditCombined(int oldClass, const CombinedInput& in) {
     auto old = std::find_if(m_ws.combined.begin(), m_ws.combined.end(),
                             [&](const CombinedRow& r) { return r.group == g && r.klass == oldClass; });
     if (old == m_ws.combined.end()) return {};
+    if (old->klass == in.klass && old->subject == in.subject && old->teacher == teacher) return {};
+    store::Transaction transaction(m_db);
+    if (!transaction.Started()) return Failed(transaction.Error());
+    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
     if (in.klass != oldClass) {
         const auto holds = GroupHolds(m_db, m_ws.kbid, group, m_ws.Class(in.klass).id);
         if (!holds) return Failed(u"HBKE"_s);
         if (*holds) return {RuleChange::Status::Refused, {kClassInGroup}, {}, {}};
     }
-    if (old->klass == in.klass && old->subject == in.subject && old->teacher == teacher) return {};
     if (QString err = store::Exec(m_db, u"UPDATE HBKE SET ClassID = ?, SubjectID = ?, TeacherID = ? "
                                         "WHERE KBID = ? AND GroupMC = ? AND ClassID = ?"_s,
                                   {m_ws.Class(in.klass).id, m_ws.Subject(in.subject).id,
                                    teacher ? m_ws.Teacher(teacher).id : 0, m_ws.kbid, group, m_ws.Class(oldClass).id});
         !err.isEmpty())
         return Failed(err);
+    if (QString err = transaction.Commit(); !err.isEmpty()) return Failed(err);
     for (CombinedRow& r : m_ws.combined)
         if (r.group == g && r.klass == oldClass) r = {g, in.klass, in.subject, teacher};
     return {RuleChange::Status::Done, {}, {}, {oldClass, in.klass}};
@@ -391,10 +405,14 @@ RuleChange RuleService::EditCombined(int oldClass, const CombinedInput& in) {
 RuleChange RuleService::DeleteCombined(const QString& group, int klass) {
     if (!ValidClass(klass)) return {};
     const std::string g = group.toStdString();
+    store::Transaction transaction(m_db);
+    if (!transaction.Started()) return Failed(transaction.Error());
+    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
     if (QString err = store::Exec(m_db, u"DELETE FROM HBKE WHERE KBID = ? AND GroupMC = ? AND ClassID = ?"_s,
                                   {m_ws.kbid, group, m_ws.Class(klass).id});
         !err.isEmpty())
         return Failed(err);
+    if (QString err = transaction.Commit(); !err.isEmpty()) return Failed(err);
     const auto removed =
         std::erase_if(m_ws.combined, [&](const CombinedRow& r) { return r.group == g && r.klass == klass; });
     if (removed == 0) return {};

@@ -3,7 +3,8 @@
 // project.
 //
 // Each add, edit or delete is one change over the classes the user selected: its statements run
-// in one transaction and the WorkingSet arrays (consecutive, venueRules, combined) change only
+// in one transaction that first locks the project (another client's change of the same project
+// waits, so a duplicate check stays true until the commit), and the WorkingSet arrays (consecutive, venueRules, combined) change only
 // after the commit, so a database failure leaves both as they were. A class refused for a
 // duplicate is reported and skipped while the other classes go on. Placed lessons are never
 // touched: the engine reads the arrays, so the next placement check and automatic run use the
