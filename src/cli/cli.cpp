@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <functional>
+#include <memory>
 
 #include "store/database.h"
 #include "store/sql.h"
@@ -52,6 +54,7 @@ struct Command {
     const char* name;
     const char* usage;
     std::function<int(CliContext&)> run;
+    bool paints = false;  // draws pages: needs fonts, so a (headless) GUI application
 };
 
 const std::vector<Command>& Commands() {
@@ -80,6 +83,11 @@ const std::vector<Command>& Commands() {
          "copy-database --to TARGET  copy the whole database (projects, accounts, settings) into an\n"
          "                            empty one, e.g. from the file to a postgresql:// server or back",
          CliCopyDatabase},
+        {"export",
+         "export --project NAME --what class|teacher|venue|overview|teacher-overview|venue-overview\n"
+         "       [--grade NAME] [--name NAME] (--pdf FILE | --xlsx FILE)\n"
+         "                            write timetables to a PDF file or an .xlsx workbook",
+         CliExport, true},
     };
     return kCommands;
 }
@@ -91,10 +99,31 @@ void PrintUsage(QTextStream& s) {
          "password comes from PGPASSWORD or ~/.pgpass, never from the command line." << Qt::endl;
 }
 
+// The application object: a headless GUI application for the commands that draw pages.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
+    bool paints = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--db") {
+            ++i;
+            continue;
+        }
+        for (const Command& c : Commands())
+            if (a == c.name) paints = c.paints;
+        break;
+    }
+    if (!paints) return std::make_unique<QCoreApplication>(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Chinese glyph shapes from fonts that cover several CJK languages.
+    if (!qEnvironmentVariableIsSet("FC_LANG")) qputenv("FC_LANG", "zh-cn");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 }  // namespace
 
 int RunCli(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> appObject = MakeApplication(argc, argv);
+    QCoreApplication& app = *appObject;
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);

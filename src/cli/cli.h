@@ -48,5 +48,6 @@ int CliSchedule(CliContext& ctx);
 int CliAudit(CliContext& ctx);
 int CliPlan(CliContext& ctx);
 int CliCopyDatabase(CliContext& ctx);
+int CliExport(CliContext& ctx);
 
 }  // namespace kelvora::cli

@@ -1,0 +1,24 @@
+#pragma once
+// Fonts of the printed pages. The stored font names are the ones a Chinese school knows ("宋体",
+// "黑体", ...); few machines outside Windows have fonts of those names. Each stored name is kept and
+// given a list of families that stand in for it, ending in fonts with simplified-Chinese glyph
+// forms, so that no character falls back to boxes or to another language's glyph shapes.
+
+#include <QFont>
+#include <QStringList>
+
+#include "services/print/print_settings.h"
+
+namespace kelvora::print {
+
+// The family list for a stored font name: the name itself, its usual stand-ins, then the
+// simplified-Chinese families.
+QStringList FontFamilies(const QString& storedName);
+
+// A font of the settings at `pixelSize` pixels (of the page's own coordinate system).
+QFont PrintFont(const FontSetting& setting, double pixelSize);
+
+// Points to pixels of 1/96 inch.
+inline double PointsToPixels(double points) { return points * 96.0 / 72.0; }
+
+}  // namespace kelvora::print

@@ -1,0 +1,91 @@
+#pragma once
+// Printed timetable pages, laid out from the WorkingSet and the print settings without painting:
+// a week grid (one class, teacher or venue per page) or an overview (one row per class, teacher
+// or venue, every period of the week across). Coordinates are pixels of 1/96 inch from the top
+// left of the printable area (the paper less its 10 mm margins), before the page's scale.
+//
+// Week grid (table column width w, row height h of the settings, D days, P periods): columns
+// segment label w, period number 3/8 w (rounded), time 3/2 w, one day w each, so the table is
+// (D + 3) w - w/8 wide and (P + 1) h high. Within a segment the row separators start after the
+// label column; at segment boundaries they cross the whole table. Overview: a name column 2 w
+// wide and D x P period columns w wide; two header rows (day names, period numbers), one row
+// per class, teacher or venue.
+//
+// Pages larger than the printable area:
+//  - a week grid is scaled down as a whole, so that each timetable stays on one sheet;
+//  - an overview is split into parts at day boundaries (the name column repeated) and at row
+//    boundaries (the two header rows repeated), because shrinking a whole week of a school to
+//    one sheet would make its text unreadable. Only when a single day does not fit across the
+//    page is the part scaled down as well.
+
+#include <QLineF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <vector>
+
+#include "engine/working_set.h"
+#include "services/print/print_job.h"
+#include "services/print/print_settings.h"
+#include "services/views/cell_text.h"
+
+class QPageLayout;
+
+namespace kelvora::print {
+
+// The program's name in the footer line of every page.
+inline constexpr char16_t kProgramTitle[] = u"Kelvora智能排课系统";
+// Height of the empty page header band.
+inline constexpr double kHeaderBand = 40;
+
+struct PageOptions {
+    workspace::CellTextOptions cells;  // which names a cell shows
+    QString date;                      // today's date in the short form, for the footer
+};
+
+// A text box of the table.
+struct TableText {
+    QRectF rect;
+    QString text;
+    bool header = false;  // a heading cell (day names, period labels, names of an overview)
+};
+
+struct PageTable {
+    QRectF frame;                // outer frame (drawn with a 2-pixel pen)
+    std::vector<QLineF> lines;   // inner lines (1 pixel)
+    std::vector<TableText> texts;
+};
+
+struct TimetablePage {
+    PrintPage source;  // the timetable the page shows
+    int part = 1;      // part of a split overview, 1..parts
+    int parts = 1;
+    double scale = 1;  // page pixels -> printable-area pixels
+    QRectF titleRect;
+    QString title;  // the project's name
+    QRectF leftHeadingRect, rightHeadingRect;
+    QString leftHeading, rightHeading;  // week grids only
+    PageTable table;
+    QRectF footerRect;
+    QString footer;
+};
+
+// The printable area of a page layout in pixels of 1/96 inch.
+QSizeF PrintableAreaPx(const QPageLayout& layout);
+
+// The footer line: "《" + program title + "》制作 " + date.
+QString FooterText(const QString& date);
+
+// The two heading fields of a week grid (left and right).
+std::pair<QString, QString> HeadingFields(const WorkingSet& ws, const PrintPage& page);
+
+// Lays out every page of `timetables` for a printable area of `area` pixels, in print order.
+std::vector<TimetablePage> BuildPages(const WorkingSet& ws, const std::vector<PrintPage>& timetables,
+                                      const PrintSettings& settings, const PageOptions& options, QSizeF area);
+
+// One page of one timetable (split overviews give several); used by BuildPages.
+std::vector<TimetablePage> BuildTimetablePages(const WorkingSet& ws, const PrintPage& timetable,
+                                               const PrintSettings& settings, const PageOptions& options,
+                                               QSizeF area);
+
+}  // namespace kelvora::print

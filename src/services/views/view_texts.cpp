@@ -1,0 +1,151 @@
+#include "services/views/view_texts.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace kelvora::workspace {
+
+int ViewModel::RowOfItem(int item) const {
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == item) return static_cast<int>(i) + 2;
+    return 0;
+}
+
+namespace {
+
+QStringList ClassNames(const WorkingSet& ws, const std::vector<int>& rows) {
+    QStringList names;
+    for (int c : rows) names << QString::fromStdString(ws.Class(c).name);
+    return names;
+}
+
+// Overview row of every teacher / venue row number (index row - 1), 0 when not shown.
+std::vector<int> RowIndex(const std::vector<int>& items, size_t count) {
+    std::vector<int> rowOf(count, 0);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] >= 1 && static_cast<size_t>(items[i]) <= count)
+            rowOf[static_cast<size_t>(items[i] - 1)] = static_cast<int>(i) + 2;
+    return rowOf;
+}
+
+}  // namespace
+
+ViewModel BuildViewModel(const WorkingSet& ws, ViewKind kind, int row) {
+    ViewModel view;
+    view.kind = kind;
+    view.nodeRow = row;
+    switch (view.kind) {
+        case ViewKind::None:
+            return view;
+        case ViewKind::ClassWeek:
+        case ViewKind::TeacherWeek:
+        case ViewKind::VenueWeek:
+            view.layout = WeekGridLayout(ws.format);
+            return view;
+        case ViewKind::ClassOverview:
+            view.items = ClassesInGradeOrder(ws);
+            view.layout = OverviewLayout(ws.format, u"班级名称"_s, ClassNames(ws, view.items));
+            return view;
+        case ViewKind::GradeOverview:
+            view.items = row > 0 ? ClassesOfGrade(ws, row) : std::vector<int>{};
+            view.layout = OverviewLayout(ws.format, u"班级名称"_s, ClassNames(ws, view.items));
+            return view;
+        case ViewKind::TeacherOverview: {
+            view.items = TeachersByName(ws);
+            QStringList names;
+            for (int t : view.items) names << QString::fromStdString(ws.Teacher(t).name);
+            view.layout = OverviewLayout(ws.format, u"教师姓名"_s, names);
+            return view;
+        }
+        case ViewKind::VenueOverview: {
+            view.items = VenuesInOrder(ws);
+            QStringList names;
+            for (int v : view.items) names << QString::fromStdString(ws.Venue(v).name);
+            view.layout = OverviewLayout(ws.format, u"场地名称"_s, names);
+            return view;
+        }
+    }
+    return view;
+}
+
+std::vector<QString> FillViewTexts(const WorkingSet& ws, const ViewModel& view,
+                                   const CellTextOptions& options) {
+    const GridLayout& layout = view.layout;
+    std::vector<QString> texts(static_cast<size_t>(std::max(0, layout.rows * layout.cols)));
+    if (view.kind == ViewKind::None || ws.grid.IsNull()) return texts;
+    const int periods = ws.format.PeriodCount();
+    const int lastDay = std::min(ws.format.LastDay(), ws.grid.Days() + 1);
+    const int lastPeriod = std::min(periods, ws.grid.Periods());
+    const int classCount = std::min(static_cast<int>(ws.classes.size()), ws.grid.Classes());
+    const NameTable names(ws);
+    auto cellAt = [&](int row, int col) -> QString& {
+        return texts[static_cast<size_t>(row * layout.cols + col)];
+    };
+    auto inGrid = [&](int row, int col) {
+        return row >= 0 && row < layout.rows && col >= 0 && col < layout.cols;
+    };
+
+    switch (view.kind) {
+        case ViewKind::ClassWeek: {
+            const int c = view.nodeRow;
+            if (c < 1 || c > classCount) break;
+            for (int d = 2; d <= lastDay; ++d)
+                for (int p = 1; p <= lastPeriod; ++p)
+                    if (inGrid(p, d)) cellAt(p, d) = CellText(names, c, ws.grid.Cell(d, p, c), options);
+            break;
+        }
+        case ViewKind::TeacherWeek:
+        case ViewKind::VenueWeek: {
+            const int who = view.nodeRow;
+            if (who < 1) break;
+            const bool byTeacher = view.kind == ViewKind::TeacherWeek;
+            for (int c = 1; c <= classCount; ++c)
+                for (int d = 2; d <= lastDay; ++d)
+                    for (int p = 1; p <= lastPeriod; ++p) {
+                        if (!inGrid(p, d)) continue;
+                        for (const LessonEntry& e : ws.grid.Cell(d, p, c))
+                            if ((byTeacher ? e.teacher : e.venue) == who)
+                                AppendLessonLines(cellAt(p, d), names, c, e, options);
+                    }
+            break;
+        }
+        case ViewKind::ClassOverview:
+        case ViewKind::GradeOverview:
+            for (size_t i = 0; i < view.items.size(); ++i) {
+                const int c = view.items[i];
+                const int row = static_cast<int>(i) + 2;
+                if (c < 1 || c > classCount) continue;
+                for (int d = 2; d <= lastDay; ++d)
+                    for (int p = 1; p <= lastPeriod; ++p) {
+                        const int col = OverviewColumn(d, p, periods);
+                        if (inGrid(row, col))
+                            cellAt(row, col) = CellText(names, c, ws.grid.Cell(d, p, c), options);
+                    }
+            }
+            break;
+        case ViewKind::TeacherOverview:
+        case ViewKind::VenueOverview: {
+            const bool byTeacher = view.kind == ViewKind::TeacherOverview;
+            const std::vector<int> rowOf =
+                RowIndex(view.items, byTeacher ? ws.teachers.size() : ws.venues.size());
+            for (int c = 1; c <= classCount; ++c)
+                for (int d = 2; d <= lastDay; ++d)
+                    for (int p = 1; p <= lastPeriod; ++p)
+                        for (const LessonEntry& e : ws.grid.Cell(d, p, c)) {
+                            const int who = byTeacher ? e.teacher : e.venue;
+                            if (who < 1 || static_cast<size_t>(who) > rowOf.size()) continue;
+                            const int row = rowOf[static_cast<size_t>(who - 1)];
+                            const int col = OverviewColumn(d, p, periods);
+                            if (row > 0 && inGrid(row, col))
+                                AppendLessonLines(cellAt(row, col), names, c, e, options);
+                        }
+            break;
+        }
+        case ViewKind::None:
+            break;
+    }
+    return texts;
+}
+
+}  // namespace kelvora::workspace
