@@ -2,6 +2,7 @@
 
 #include "forms/basedata/base_data_commands.h"
 #include "forms/plan/plan_commands.h"
+#include "forms/print/print_commands.h"
 #include "forms/projects/project_commands.h"
 #include "forms/rules/rules_commands.h"
 #include "forms/scheduling/scheduling_commands.h"
@@ -22,6 +23,7 @@ void InstallFeatureCommands(TMainForm& mainForm) {
     basedata::InstallBaseDataCommands(mainForm);
     plan::InstallPlanCommands(mainForm);
     rules::InstallRuleCommands(mainForm);
+    print::InstallPrintCommands(mainForm);
 }
 
 }  // namespace kelvora::app

@@ -131,6 +131,7 @@ void WeekGridSheet(basedata::SpreadsheetWriter& w, const WorkingSet& ws, const P
     for (int p = 1; p <= periods; ++p) {
         const int row = headerRow + p;
         w.SetNumber(row, 2, numbers[static_cast<size_t>(p - 1)], kHeader);
+        fit.Cell(row, 2, QString::number(numbers[static_cast<size_t>(p - 1)]));
         const QString time =
             p - 1 < static_cast<int>(ws.periodTimes.size()) ? Name(ws.periodTimes[static_cast<size_t>(p - 1)]) : QString();
         w.SetCell(row, 3, time, kHeader);
