@@ -45,29 +45,54 @@ private:
     std::map<int, Item> m_items;
 };
 
-// The largest pixel size, at most `px`, at which every line of `text` fits into `rect`.
-int FittingSize(FontCache& fonts, const QString& text, const QRectF& rect, int px) {
-    const QStringList lines = text.split(u'\n');
+// The largest pixel size, at most `px`, at which every one of `lines` fits into `rect`; 0 when
+// not even the smallest size does.
+int FittingSize(FontCache& fonts, const QStringList& lines, const QRectF& rect, int px) {
     const double room = rect.width() - 2 * kCellPadding;
     const double height = rect.height() - kCellPadding;
-    for (; px > kSmallestTextPx; px = std::max(kSmallestTextPx, static_cast<int>(px * 0.9))) {
+    while (px >= kSmallestTextPx) {
         const QFontMetricsF& m = fonts.Metrics(px);
-        if (m.lineSpacing() * lines.size() > height) continue;
-        bool fits = true;
-        for (const QString& line : lines)
-            if (m.horizontalAdvance(line) > room) {
-                fits = false;
-                break;
-            }
+        bool fits = m.lineSpacing() * static_cast<double>(lines.size()) <= height;
+        for (qsizetype i = 0; fits && i < lines.size(); ++i) fits = m.horizontalAdvance(lines[i]) <= room;
         if (fits) return px;
+        px = px > kSmallestTextPx ? std::max(kSmallestTextPx, static_cast<int>(px * 0.9)) : 0;
     }
-    return kSmallestTextPx;
+    return 0;
+}
+
+// Lines set side by side, `perRow` to a line.
+QStringList Packed(const QStringList& lines, int perRow) {
+    QStringList rows;
+    for (qsizetype i = 0; i < lines.size(); i += perRow) rows << lines.mid(i, perRow).join(u"  "_s);
+    return rows;
 }
 
 void DrawText(QPainter& painter, FontCache& fonts, const QRectF& rect, const QString& text, int px, int flags) {
-    const int size = FittingSize(fonts, text, rect, px);
+    QStringList lines = text.split(u'\n');
+    int size = FittingSize(fonts, lines, rect, px);
+    // Many short lines (a venue shared by several classes) go side by side before they shrink further.
+    if (lines.size() > 2 && size < px * 0.6) {
+        for (int perRow = 2; perRow <= 4 && perRow < lines.size(); ++perRow) {
+            const QStringList packed = Packed(lines, perRow);
+            const int packedSize = FittingSize(fonts, packed, rect, px);
+            if (packedSize > size) {
+                size = packedSize;
+                lines = packed;
+            }
+        }
+    }
+    const QRectF box = rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    if (size == 0) {
+        // Not even the smallest size fits: the text stays inside its cell.
+        painter.save();
+        painter.setClipRect(rect);
+        painter.setFont(fonts.Font(kSmallestTextPx));
+        painter.drawText(box, flags, lines.join(u'\n'));
+        painter.restore();
+        return;
+    }
     painter.setFont(fonts.Font(size));
-    painter.drawText(rect.adjusted(kCellPadding, 0, -kCellPadding, 0), flags, text);
+    painter.drawText(box, flags, lines.join(u'\n'));
 }
 
 // Qt names each embedded glyph by the lowest code point that maps to it. CJK fonts map the Kangxi
