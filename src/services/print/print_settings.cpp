@@ -201,8 +201,9 @@ QString WritePrintSettings(const QSqlDatabase& db, const PrintSettings& s, const
     if (!tx.Started()) return tx.Error();
     for (const auto& r : rows) {
         const QString name = QString::fromUtf16(r.name);
-        const auto id =
-            store::QueryInt(db, u"SELECT SetID FROM PrintSet WHERE LOWER(SETNAME) = LOWER(?) ORDER BY SetID"_s, {name});
+        const auto id = store::QueryInt(
+            db, u"SELECT SetID FROM PrintSet WHERE "_s + store::NameEquals(u"SETNAME"_s) + u" ORDER BY SetID"_s,
+            {store::FoldName(name)});
         QString e;
         if (id)
             e = store::Exec(db, u"UPDATE PrintSet SET SETVALUE1 = ?, SETVALUE2 = ?, SETVALUE3 = ? WHERE SetID = ?"_s,
