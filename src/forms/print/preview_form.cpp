@@ -100,6 +100,7 @@ void TPreviewForm::Paint(QPrinter* printer) {
     m_progress->setValue(0);
     const QString error = PaintPages(*printer, pages, m_settings, [this](int done, int) {
         m_progress->setValue(done);
+        if (m_progress->isVisible()) m_progress->repaint();  // the pages are drawn in one go
         return true;
     });
     if (!error.isEmpty()) app::Messenger::Instance().Warning(this, error);
