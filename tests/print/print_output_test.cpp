@@ -103,6 +103,20 @@ private slots:
         QCOMPARE(reader.Cell(3 + 11 + 2, 1), u"《Kelvora智能排课系统》制作 2026/9/1"_s);
     }
 
+    void workbookTakesAnyNameAsSheetName() {
+        QTemporaryDir dir;
+        WorkingSet ws = test::PrintSchool(test::Format(1, 4, 4, 2));
+        ws.Class(1).name = "'高一:1/2'";
+        ws.Class(2).name = "'高一:1/2'";  // the same name twice
+        const QString path = dir.filePath(u"t.xlsx"_s);
+        QCOMPARE(ExportWorkbook(path, ws, {{ViewKind::ClassWeek, 1}, {ViewKind::ClassWeek, 2}}, PageOptions{}),
+                 QString());
+        basedata::SpreadsheetReader reader;
+        QCOMPARE(reader.Open(path), QString());
+        QCOMPARE(reader.SheetName(), u"高一_1_2"_s);
+        QCOMPARE(reader.Cell(2, 1), u"班级名称：'高一:1/2'"_s);
+    }
+
     void cliExportsPdfAndWorkbook() {
         QTemporaryDir dir;
         const QString db = dir.filePath(u"k.db"_s);

@@ -124,7 +124,10 @@ int SpreadsheetReader::DataRowCount() const {
 QString SpreadsheetWriter::AddSheet(const QString& name) {
     QString clean;
     for (QChar c : name) clean += QStringLiteral("[]:*?/\\").contains(c) ? u'_' : c;
+    // A sheet name may not begin or end with an apostrophe either.
+    while (clean.startsWith(u'\'')) clean.remove(0, 1);
     clean = clean.left(31);
+    while (clean.endsWith(u'\'')) clean.chop(1);
     if (clean.isEmpty()) clean = u"Sheet%1"_s.arg(m_sheets.size() + 1);
     auto used = [&](const QString& n) {
         for (const Sheet& s : m_sheets)

@@ -65,7 +65,8 @@ struct CellStyle {
 class SpreadsheetWriter {
 public:
     // Adds a sheet and makes it the one the calls below write to. Sheet names are cut to Excel's
-    // 31 characters and characters Excel refuses ([]:*?/\) are replaced by "_"; a name already
+    // 31 characters, characters Excel refuses ([]:*?/\) are replaced by "_" and apostrophes at
+    // either end are dropped; a name already
     // used gets a number appended. Returns the name given to the sheet.
     QString AddSheet(const QString& name);
     // Width of a column in Excel's character units (8.43 is Excel's default).
