@@ -4,9 +4,11 @@
 // --repeat times; prints per case the pages, the median and maximum wall time and the median CPU
 // time of the GUI thread, in ms.
 //
-//   bench_print [--size small|medium|large] [--repeat N] [--keep DIR]
+//   bench_print [--size small|medium|large] [--repeat N] [--keep DIR] [--shots DIR]
 //
-// With --keep, the last PDF and workbook are left in DIR to look at.
+// With --keep, the last PDF and workbook are left in DIR to look at; with --shots, the preview
+// window of a class, a teacher and a venue week grid and of the all-classes overview is saved as
+// PNG pictures into DIR.
 
 #include <QApplication>
 #include <QDir>
@@ -69,11 +71,13 @@ int main(int argc, char* argv[]) {
     QString size = u"large"_s;
     int repeat = 5;
     QString keep;
+    QString shots;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--size"_s) size = args[++i];
         else if (args[i] == u"--repeat"_s) repeat = std::max(1, args[++i].toInt());
         else if (args[i] == u"--keep"_s) keep = args[++i];
+        else if (args[i] == u"--shots"_s) shots = args[++i];
     }
     const auto sampleSize = projects::ParseSampleSize(size);
     if (!sampleSize) {
@@ -127,5 +131,21 @@ int main(int argc, char* argv[]) {
         const QString e = print::WritePdf(QDir(out).filePath(u"overview.pdf"_s), ws, overview, settings, pageOptions);
         if (!e.isEmpty()) std::printf("  %s\n", qPrintable(e));
     });
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        const std::pair<const char*, print::PrintPage> views[] = {{"preview_class", classes.front()},
+                                                                   {"preview_teacher", teachers.front()},
+                                                                   {"preview_venue", {ViewKind::VenueWeek, 1}},
+                                                                   {"preview_overview", overview.front()}};
+        for (const auto& [name, page] : views) {
+            print::TPreviewForm preview(ws, {page}, settings, pageOptions);
+            preview.resize(1200, 900);
+            preview.show();
+            preview.View()->updatePreview();
+            preview.FitAll();
+            QCoreApplication::processEvents();
+            preview.grab().save(QDir(shots).filePath(QString::fromLatin1(name) + u".png"_s));
+        }
+    }
     return 0;
 }
