@@ -35,7 +35,7 @@ int PdfPages(const QString& path) {
     return -1;
 }
 
-QString Cli() { return qEnvironmentVariable("KELVORA_BIN_DIR") + u"/kelvora-cli"_s; }
+QString Cli() { return QString::fromUtf8(KELVORA_CLI_PATH); }
 
 }  // namespace
 
