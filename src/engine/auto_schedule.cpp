@@ -392,7 +392,8 @@ private:
                 m_placer->Withdraw(items[i], positions[i].day, positions[i].period);
         }
         m_result.placedItems[static_cast<std::size_t>(m_segment)] = placed;
-        if (m_options.keepPartial && placed > 0) return End::Partial;
+        // A stopped run keeps its outcome (and, asked to, what it placed).
+        if (m_options.keepPartial && placed > 0 && end == End::NoSolution) return End::Partial;
         return end;
     }
 
@@ -562,6 +563,7 @@ std::string DescribeUnplaced(const WorkingSet& ws, const UnplacedLesson& lesson)
     const PlanRow& row = ws.plan[static_cast<std::size_t>(lesson.planRow - 1)];
     std::string s = LessonName(ws, row.klass, row.subject, row.teacher);
     s += lesson.length > 1 ? " 连堂" + std::to_string(lesson.length) + "节" : " 1节";
+    if (lesson.count > 1) s += "×" + std::to_string(lesson.count);
     s += "（" + std::string(SegmentName(lesson.segment)) + "）未排：";
     int total = 0;
     for (const UnplacedReason& r : lesson.reasons) total += r.positions;

@@ -96,6 +96,7 @@ struct UnplacedLesson {
     int segment = kSegMain;
     int planRow = 0;
     int length = 1;
+    int count = 1;          // lessons of this plan row and length left unplaced, alike
     int openPositions = 0;  // positions open to it once the blocking lessons were moved
     std::vector<UnplacedReason> reasons;  // most positions first
 };

@@ -387,6 +387,15 @@ std::vector<UnplacedLesson> SegmentRepair::Explain(const std::vector<ItemPositio
     for (std::size_t u = 0; u < m_units.size(); ++u) {
         if (UnitPlaced(static_cast<int>(u))) continue;
         for (int m : m_units[u].members) {
+            // Lessons of one plan row and length are alike: explained once, counted.
+            const WorkItem item = m_items[static_cast<std::size_t>(m)];
+            const auto same = std::find_if(out.begin(), out.end(), [&](const UnplacedLesson& o) {
+                return o.planRow == item.planRow && o.length == item.length;
+            });
+            if (same != out.end()) {
+                ++same->count;
+                continue;
+            }
             UnplacedLesson lesson;
             lesson.segment = m_placer.Segment();
             lesson.planRow = m_items[static_cast<std::size_t>(m)].planRow;

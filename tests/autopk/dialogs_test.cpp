@@ -68,6 +68,8 @@ private slots:
     void settingsCancelChangesNothing();
     void autoRunPlacesEveryLessonOnAWorkerThread();
     void autoRunRefusesWithoutClasses();
+    void incompleteRunListsWhyAndKeepsOrRestores_data();
+    void incompleteRunListsWhyAndKeepsOrRestores();
     void batchPlacesAGradeAndPushesOneUndoRecord();
     void batchNamesTheEmptyChoice();
     void clearingEmptiesTheChosenClasses();
@@ -154,6 +156,61 @@ void SchedulingDialogsTest::autoRunRefusesWithoutClasses() {
     dialog.OKBtnClick();
     QVERIFY(!dialog.Running());
     QCOMPARE(Lessons(w.Ws()), 0);
+}
+
+void SchedulingDialogsTest::incompleteRunListsWhyAndKeepsOrRestores_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("keep_partial") << u"KeepBtn"_s;
+    QTest::newRow("restore_previous") << u"RestoreBtn"_s;
+    QTest::newRow("close_restores") << u"close"_s;
+}
+
+// The first class's first plan row asks for more main lessons than the class can hold.
+void SchedulingDialogsTest::incompleteRunListsWhyAndKeepsOrRestores() {
+    QFETCH(QString, choice);
+    Window w;
+    w.Ws().plan.front().planned[kSegMain] += 40;
+    const int klass = w.Ws().plan.front().klass;
+    app::ScopedRecordingMessenger messages;
+    messages.recorder.answers = {QMessageBox::Yes};
+    TAutoPKForm dialog(*w.main);
+    if (qEnvironmentVariableIsSet("KELVORA_SHOT"))
+        dialog.show();  // to look at the window afterwards
+    else
+        dialog.FormShow();
+    dialog.SelAllBtnClick();
+    dialog.SetSeed(2);
+    QSignalSpy finished(&dialog, &TAutoPKForm::runFinished);
+    dialog.OKBtnClick();
+    QVERIFY(finished.wait(60000));
+    QVERIFY(dialog.Choosing());
+    QCOMPARE(dialog.result(), 0);  // still open
+    auto* list = dialog.findChild<QListWidget*>(u"UnplacedList"_s);
+    QVERIFY(list && list->isVisibleTo(&dialog));
+    QVERIFY(list->count() >= 2);
+    QVERIFY2(list->item(0)->text().startsWith(u"无法排下："_s), qPrintable(list->item(0)->text()));
+    int first = 0;  // the first unplaced lesson, after what was found impossible before the search
+    while (first < list->count() && list->item(first)->text().startsWith(u"无法排下："_s)) ++first;
+    QVERIFY(first < list->count());
+    QVERIFY2(list->item(first)->text().contains(QString::fromStdString(w.Ws().Class(klass).name)),
+             qPrintable(list->item(first)->text()));
+    QVERIFY(messages.recorder.Texts().contains(u"对不起，自动排课失败！"_s));
+    QCOMPARE(Lessons(w.Ws()), 0);  // nothing applied before the choice
+    if (qEnvironmentVariableIsSet("KELVORA_SHOT")) dialog.grab().save(qEnvironmentVariable("KELVORA_SHOT"));
+
+    if (choice == u"close"_s)
+        dialog.reject();
+    else
+        dialog.findChild<QPushButton*>(choice)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    if (choice == u"KeepBtn"_s) {
+        QVERIFY(Lessons(w.Ws()) > 0);
+        QVERIFY(w.main->SaveEnabled());
+        const auto findings = AuditTimetable(w.Ws());
+        QVERIFY2(findings.empty(), findings.empty() ? "" : findings.front().Describe().c_str());
+    } else {
+        QCOMPARE(Lessons(w.Ws()), 0);
+    }
 }
 
 void SchedulingDialogsTest::batchPlacesAGradeAndPushesOneUndoRecord() {

@@ -1,7 +1,10 @@
 #include "forms/scheduling/auto_pk_form.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -23,6 +26,36 @@ TAutoPKForm::TAutoPKForm(app::TMainForm& form, QWidget* parent)
     connect(&m_watcher, &QFutureWatcher<AutoScheduleResult>::finished, this, [this] { RunFinished(); });
     m_poll.setInterval(100);
     connect(&m_poll, &QTimer::timeout, this, [this] { ShowProgress(); });
+
+    // What an incomplete run could not place, shown only then, above the buttons.
+    m_unplacedLabel = new QLabel(u"以下课程未能排入课表（及原因）："_s, this);
+    m_unplacedLabel->setObjectName(u"LabelUnplaced"_s);
+    m_unplaced = new QListWidget(this);
+    m_unplaced->setObjectName(u"UnplacedList"_s);
+    m_unplaced->setWordWrap(true);
+    m_unplaced->setMinimumHeight(160);
+    m_unplaced->setTextElideMode(Qt::ElideNone);
+    m_keep = new QPushButton(u"保留部分课表(&K)"_s, this);
+    m_keep->setObjectName(u"KeepBtn"_s);
+    m_keep->setToolTip(u"保留已排出的课程，未排的课程可以稍后手动安排"_s);
+    m_restore = new QPushButton(u"恢复原课表(&R)"_s, this);
+    m_restore->setObjectName(u"RestoreBtn"_s);
+    m_restore->setToolTip(u"放弃本次自动排课的结果，课表恢复为排课前的样子"_s);
+    connect(m_keep, &QPushButton::clicked, this, [this] { KeepBtnClick(); });
+    connect(m_restore, &QPushButton::clicked, this, [this] { RestoreBtnClick(); });
+    auto* choice = new QHBoxLayout;
+    choice->addStretch();
+    choice->addWidget(m_keep);
+    choice->addWidget(m_restore);
+    if (auto* box = qobject_cast<QVBoxLayout*>(layout())) {
+        const int at = box->count() - 1;  // before the row of buttons
+        box->insertWidget(at, m_unplacedLabel);
+        box->insertWidget(at + 1, m_unplaced, 1);
+        box->insertLayout(at + 2, choice);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(m_unplacedLabel), static_cast<QWidget*>(m_unplaced),
+                       static_cast<QWidget*>(m_keep), static_cast<QWidget*>(m_restore)})
+        w->setVisible(false);
 }
 
 TAutoPKForm::~TAutoPKForm() {
@@ -55,6 +88,7 @@ void TAutoPKForm::OKBtnClick() {
     options.settings = m_form.Settings();
     options.seed = m_seed;
     options.cancel = &m_cancel;
+    options.keepPartial = true;  // the user chooses afterwards whether to keep it
     options.progress = [this](const AutoProgress& p) {
         const std::lock_guard lock(m_mutex);
         m_latest = p;
@@ -83,7 +117,59 @@ void TAutoPKForm::reject() {
         app::Messenger::Instance().Warning(this, u"正在排课，请等待！"_s);
         return;
     }
+    if (m_choosing) {
+        RestoreBtnClick();  // closing keeps the timetable from before the run
+        return;
+    }
     TClassPickForm::reject();
+}
+
+void TAutoPKForm::KeepBtnClick() {
+    if (!m_choosing) return;
+    m_choosing = false;
+    ApplyResult();
+    accept();
+}
+
+void TAutoPKForm::RestoreBtnClick() {
+    if (!m_choosing) return;
+    m_choosing = false;
+    m_work.reset();
+    m_form.RefreshCurrentView();
+    accept();
+}
+
+void TAutoPKForm::ApplyResult() {
+    m_form.Ws() = std::move(*m_work);
+    m_work.reset();
+    m_form.SetSaveEnabled(true);
+    m_form.SetUndoEnabled(false);
+    m_form.SetRedoEnabled(false);
+    m_form.RefreshCurrentView();
+}
+
+void TAutoPKForm::ShowUnplaced() {
+    m_unplaced->clear();
+    for (const std::string& o : m_result.obstacles)
+        m_unplaced->addItem(u"无法排下："_s + QString::fromStdString(o));
+    for (const UnplacedLesson& u : m_result.unplaced)
+        m_unplaced->addItem(QString::fromStdString(DescribeUnplaced(*m_work, u)));
+    int placed = 0, items = 0;
+    for (int seg = kSegEarly; seg <= kSegEvening; ++seg) {
+        placed += m_result.placedItems[static_cast<std::size_t>(seg)];
+        items += m_result.listSizes[static_cast<std::size_t>(seg)];
+    }
+    m_unplacedLabel->setText(u"已排出 %1/%2 项；以下课程未能排入课表（及原因）。保留部分课表，还是恢复排课前的课表？"_s
+                                 .arg(placed)
+                                 .arg(items));
+    m_unplacedLabel->setWordWrap(true);
+    for (QWidget* w : {static_cast<QWidget*>(m_unplacedLabel), static_cast<QWidget*>(m_unplaced),
+                       static_cast<QWidget*>(m_keep), static_cast<QWidget*>(m_restore)})
+        w->setVisible(true);
+    m_ok->setEnabled(false);
+    m_keep->setDefault(true);
+    m_keep->setFocus();
+    resize(std::max(width(), 820), height() + 220);
 }
 
 void TAutoPKForm::ShowProgress() {
@@ -129,10 +215,10 @@ void TAutoPKForm::RunFinished() {
         emit runFinished();
         return;
     }
-    m_form.Ws() = std::move(*m_work);
-    m_work.reset();
-    m_form.SetSaveEnabled(true);
     if (m_result.stop == AutoStop::EmptyPlan) {
+        m_form.Ws() = std::move(*m_work);
+        m_work.reset();
+        m_form.SetSaveEnabled(true);
         // The automatic lessons of the chosen classes were cleared before the empty plan was seen.
         m_ok->setProperty("tag", 0);
         m_form.RefreshCurrentView();
@@ -144,9 +230,21 @@ void TAutoPKForm::RunFinished() {
     m_progress->setValue(100);
     m_state->setText(QString::fromStdString(m_result.finalState));
     m_detail->setText(u"搜索 %1 步，回溯 %2 次"_s.arg(m_result.steps).arg(m_result.backtracks));
-    m_form.SetUndoEnabled(false);
-    m_form.SetRedoEnabled(false);
-    m_form.RefreshCurrentView();
+    bool kept = false;  // an incomplete part of the day holds lessons of this run
+    for (int seg = kSegEarly; seg <= kSegEvening; ++seg) {
+        const auto i = static_cast<std::size_t>(seg);
+        kept = kept || ((m_result.segments[i] == SegmentOutcome::Partial ||
+                         m_result.segments[i] == SegmentOutcome::Stopped) &&
+                        m_result.placedItems[i] > 0);
+    }
+    if (!m_result.success && (kept || !m_result.unplaced.empty() || !m_result.obstacles.empty())) {
+        show();
+        ShowUnplaced();
+        m_choosing = true;
+        emit runFinished();
+        return;
+    }
+    ApplyResult();
     show();
     emit runFinished();
     accept();

@@ -7,6 +7,11 @@
 // the segment being searched as a failed one. When the run ends the copy replaces the main
 // window's WorkingSet, the messages are shown, save is enabled, undo and restore are disabled,
 // the view is redrawn and the window closes.
+//
+// A run that cannot complete a part of the day keeps the most complete timetable it found: the
+// window then stays open and lists, in `UnplacedList`, what could not be placed and why (and
+// what was found impossible before the search); `KeepBtn` applies the partial timetable,
+// `RestoreBtn` (and closing the window) keeps the timetable as it was before the run.
 
 #include <QFutureWatcher>
 #include <QTimer>
@@ -31,6 +36,10 @@ public:
     void OKBtnClick();
     // Asks a running search to stop.
     void StopBtnClick();
+    // After an incomplete run: apply the partial timetable, or keep the one from before the run.
+    void KeepBtnClick();
+    void RestoreBtnClick();
+    bool Choosing() const { return m_choosing; }
     bool Running() const { return m_running; }
     // Seed of the next run (tests); the clock when not set.
     void SetSeed(std::optional<std::uint64_t> seed) { m_seed = seed; }
@@ -47,6 +56,8 @@ public slots:
 private:
     void ShowProgress();
     void RunFinished();
+    void ApplyResult();
+    void ShowUnplaced();
 
     std::optional<std::uint64_t> m_seed;
     bool m_running = false;
@@ -59,6 +70,11 @@ private:
     AutoProgress m_latest;  // guarded by m_mutex
     bool m_fresh = false;   // guarded by m_mutex
     AutoScheduleResult m_result;
+    bool m_choosing = false;  // an incomplete run waits for keep or restore
+    QListWidget* m_unplaced = nullptr;
+    QLabel* m_unplacedLabel = nullptr;
+    QPushButton* m_keep = nullptr;
+    QPushButton* m_restore = nullptr;
 };
 
 }  // namespace kelvora::autopk
