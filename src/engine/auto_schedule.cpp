@@ -284,7 +284,7 @@ private:
 
         // The depth-first search stops making progress when it has gone this many steps without
         // reaching a new depth; the repair phase takes over from there.
-        const std::uint64_t stallSteps = std::max<std::uint64_t>(2000, 2 * n);
+        const std::uint64_t stallSteps = std::max<std::uint64_t>(500, n / 4);
         std::uint64_t lastProgress = m_result.steps;
 
         std::size_t k = 0;  // current item (0-based); equals the stack depth
