@@ -355,9 +355,8 @@ private:
                 AutoProgress p;
                 p.segment = m_segment;
                 p.items = static_cast<int>(items.size());
-                int placed = 0;
-                for (const ItemPosition& at : positions) placed += at.Placed() ? 1 : 0;
-                p.depth = p.deepest = m_result.deepest[seg];
+                p.depth = repair.PlacedNow();
+                p.deepest = std::max(m_result.deepest[seg], p.depth);
                 p.steps = m_result.steps + repair.Steps();
                 p.backtracks = m_result.backtracks;
                 m_options.progress(p);

@@ -310,6 +310,7 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
     std::vector<int> blockers;
     std::vector<std::pair<int, int>> choices;
     while (!queue.empty() && m_steps < maxSteps && m_steps - lastImprovement < patience) {
+        m_unplacedNow = unplaced;
         if ((m_steps & 15u) == 0 && stop && stop()) break;
         const int u = queue.front();
         queue.pop_front();

@@ -43,6 +43,8 @@ public:
     // `positions` describes it. Returns the number of unplaced items.
     int Run(std::vector<ItemPosition>& positions, std::uint64_t maxSteps, const std::function<bool()>& stop);
     std::uint64_t Steps() const { return m_steps; }
+    // Items placed in the state the repair stands in now (for progress reports).
+    int PlacedNow() const { return static_cast<int>(m_items.size()) - m_unplacedNow; }
 
     // Why each unplaced item of the state in the grid cannot go anywhere (the repair's view:
     // lessons it may move count as blockers, others as closing the position).
@@ -92,6 +94,7 @@ private:
     std::vector<std::uint64_t> m_tabuUntil;    // unit x position -> step until which it is tabu
     std::vector<std::uint64_t> m_placedAt;     // unit -> step it was last placed
     std::uint64_t m_steps = 0;
+    int m_unplacedNow = 0;
 };
 
 }  // namespace kelvora
