@@ -355,6 +355,7 @@ private:
                 AutoProgress p;
                 p.segment = m_segment;
                 p.items = static_cast<int>(items.size());
+                p.klass = repair.CurrentClass();
                 p.depth = repair.PlacedNow();
                 p.deepest = std::max(m_result.deepest[seg], p.depth);
                 p.steps = m_result.steps + repair.Steps();

@@ -316,6 +316,8 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
         queue.pop_front();
         if (UnitPlaced(u)) continue;
         ++m_steps;
+        m_currentClass =
+            m_ws.plan[static_cast<std::size_t>(m_items[static_cast<std::size_t>(m_units[static_cast<std::size_t>(u)].members.front())].planRow - 1)].klass;
 
         long bestCost = std::numeric_limits<long>::max();
         choices.clear();

@@ -45,6 +45,8 @@ public:
     std::uint64_t Steps() const { return m_steps; }
     // Items placed in the state the repair stands in now (for progress reports).
     int PlacedNow() const { return static_cast<int>(m_items.size()) - m_unplacedNow; }
+    // Class of the unit the repair works on (0 before the first step).
+    int CurrentClass() const { return m_currentClass; }
 
     // Why each unplaced item of the state in the grid cannot go anywhere (the repair's view:
     // lessons it may move count as blockers, others as closing the position).
@@ -95,6 +97,7 @@ private:
     std::vector<std::uint64_t> m_placedAt;     // unit -> step it was last placed
     std::uint64_t m_steps = 0;
     int m_unplacedNow = 0;
+    int m_currentClass = 0;
 };
 
 }  // namespace kelvora
