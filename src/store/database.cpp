@@ -154,6 +154,10 @@ QString Database::OpenServer(const ServerAddress& server) {
         // No password here: libpq takes it from PGPASSWORD or the password file.
         QStringList options = server.options;
         options << u"application_name='kelvora'"_s;
+        // An unreachable server is reported after a while rather than after the system's TCP
+        // timeout of minutes, during which the sign-in would hang.
+        if (options.filter(QRegularExpression(u"^connect_timeout="_s)).isEmpty())
+            options << u"connect_timeout='10'"_s;
         db.setConnectOptions(options.join(u';'));
         if (!db.open()) {
             err = db.lastError().text().trimmed();

@@ -30,6 +30,7 @@ private slots:
     void schedulingSettingsRead();
     void unusableDatabaseFileKeepsDialogOpen_data();
     void unusableDatabaseFileKeepsDialogOpen();
+    void unreachableServerIsNamedWithItsReason();
     void cancelClosesWithoutQuestion();
     void enterMovesThroughFields();
     void passwordFieldTakesEightCharacters();
@@ -185,6 +186,30 @@ void LoginFormTest::unusableDatabaseFileKeepsDialogOpen() {
     QCOMPARE(messages.recorder.Texts(), QStringList(2, u"本机未安装ADO数据库驱动程序或排课系统文件损坏！"_s));
     QCOMPARE(messages.recorder.records[0].kind, Messenger::Kind::Error);
     QVERIFY(login.result() != QDialog::Accepted);
+    QVERIFY(!main.isVisible());
+}
+
+// A server the program cannot reach: the usual message, then the address (without the password
+// typed into it) and the reason, so that the user can mend the address or the password file.
+void LoginFormTest::unreachableServerIsNamedWithItsReason() {
+    store::Database db;
+    TMainForm main(db);
+    TLoginForm login(main, u"postgresql://office:secret@127.0.0.1:1/school"_s);
+    ScopedRecordingMessenger messages;
+    login.ZHMM()->setText(u"480397"_s);
+    login.OkBtnClick();
+    QCOMPARE(messages.recorder.records.size(), 1);
+    const QString text = messages.recorder.records[0].text;
+    QVERIFY(text.startsWith(u"本机未安装ADO数据库驱动程序或排课系统文件损坏！"_s));
+    QVERIFY2(text.contains(u"PGPASSWORD"_s), qPrintable(text));  // a password in the address is refused
+    QVERIFY(!text.contains(u"secret"_s));
+
+    TLoginForm again(main, u"postgresql://office@127.0.0.1:1/school"_s);
+    again.ZHMM()->setText(u"480397"_s);
+    again.OkBtnClick();
+    QCOMPARE(messages.recorder.records.size(), 2);
+    QVERIFY2(messages.recorder.records[1].text.contains(u"postgresql://office@127.0.0.1:1/school"_s),
+             qPrintable(messages.recorder.records[1].text));
     QVERIFY(!main.isVisible());
 }
 
