@@ -11,10 +11,11 @@
 kelvora_server_stop() {
   if [ -n "${KELVORA_SERVER_DIR:-}" ] && [ -d "$KELVORA_SERVER_DIR" ]; then
     if [ -f "$KELVORA_SERVER_DIR/data/postmaster.pid" ]; then
-      $KELVORA_SERVER_AS "$KELVORA_SERVER_BIN/pg_ctl" -D "$KELVORA_SERVER_DIR/data" -m immediate -w stop \
+      $KELVORA_SERVER_AS "$KELVORA_SERVER_BIN/pg_ctl" -D "$KELVORA_SERVER_DIR/data" -m fast -w -t 30 stop \
         >/dev/null 2>&1 || true
     fi
-    rm -rf "$KELVORA_SERVER_DIR"
+    # A server process still ending may write a last file: try again after a moment.
+    rm -rf "$KELVORA_SERVER_DIR" 2>/dev/null || { sleep 1; rm -rf "$KELVORA_SERVER_DIR"; }
   fi
   KELVORA_SERVER_DIR=""
 }
