@@ -181,6 +181,37 @@ INSTANTIATE_TEST_SUITE_P(All, BadFiles,
                                            BadFileCase{"compound_file_without_workbook", "无法读取"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Small files that claim far more memory than an import can use are refused as damaged.
+class OversizedFiles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OversizedFiles, AreRefusedAsDamaged) {
+    const QString path = Fixture(u"hostile/"_s + QString::fromUtf8(GetParam()));
+    SpreadsheetReader reader;
+    const QString message = reader.Open(path);
+    EXPECT_EQ(message, DamagedFileMessage(path));
+    EXPECT_EQ(reader.LastRow(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, OversizedFiles,
+                         ::testing::Values("oversized_part.xlsx", "too_many_values.xlsx",
+                                           "huge_dimensions.xls"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '.') c = '_';
+                             return name;
+                         });
+
+TEST(SpreadsheetReader, ValuesBeyondTheImportWindowAreSkipped) {
+    SpreadsheetReader reader;
+    ASSERT_EQ(reader.Open(Fixture(u"hostile/far_values.xlsx"_s)), QString());
+    EXPECT_EQ(reader.Cell(1, 1), u"教师姓名"_s);
+    EXPECT_EQ(reader.Cell(1, 256), u"256"_s);
+    EXPECT_EQ(reader.LastColumn(), 256);  // IV, the last column an import reads
+    EXPECT_EQ(reader.LastRow(), 2);
+    EXPECT_EQ(reader.DataRowCount(), 1);
+}
+
 TEST(SpreadsheetReader, AFailedOpenForgetsThePreviousFile) {
     SpreadsheetReader reader;
     ASSERT_EQ(reader.Open(Fixture(u"cell_types.xlsx"_s)), QString());

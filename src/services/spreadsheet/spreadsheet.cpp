@@ -96,16 +96,18 @@ void SpreadsheetReader::Clear() {
     m_sheetName.clear();
 }
 
-void SpreadsheetReader::SetCell(int row, int column, const QString& text) {
-    if (row < 1 || column < 1) return;
+bool SpreadsheetReader::SetCell(int row, int column, const QString& text) {
+    if (!InImportWindow(row, column)) return true;
     const QString value = TrimBlanks(text);
     if (value.isEmpty()) {
         m_cells.remove(CellKey(row, column));
-        return;
+        return true;
     }
     m_cells.insert(CellKey(row, column), value);
+    if (m_cells.size() > kMaxImportCells) return false;
     m_lastRow = std::max(m_lastRow, row);
     m_lastColumn = std::max(m_lastColumn, column);
+    return true;
 }
 
 QString SpreadsheetReader::Cell(int row, int column) const {

@@ -7,6 +7,11 @@
 // data start in row 2 and end before the first row whose column 1 is empty (DataRowCount()).
 // Rows and columns are counted from 1.
 //
+// Memory is bounded by what an import can use: only values in rows 1..kMaxImportRows and columns
+// 1..kMaxImportColumns are kept (others are skipped), and a sheet with more than kMaxImportCells
+// values, an archive part larger than an import could need or a legacy sheet declaring absurd
+// dimensions is refused as damaged.
+//
 // Writing: the workbook is collected in memory and written by Save() into a temporary file beside
 // the target, which then replaces the target, so a failed save leaves any old file untouched.
 //
@@ -24,6 +29,13 @@ namespace kelvora::basedata {
 // Reads the first worksheet of a workbook.
 class SpreadsheetReader {
 public:
+    static constexpr int kMaxImportRows = 65536;
+    static constexpr int kMaxImportColumns = 256;
+    static constexpr int kMaxImportCells = 1 << 18;  // e.g. 10,000 rows of 26 columns
+    static bool InImportWindow(int row, int column) {
+        return row >= 1 && column >= 1 && row <= kMaxImportRows && column <= kMaxImportColumns;
+    }
+
     // Opens `path` (.xlsx by zip content, .xls by compound-file content, whatever the suffix)
     // and reads its first worksheet. Returns an empty string on success, else the message to show;
     // on failure the reader holds no cells.
@@ -39,8 +51,9 @@ public:
     // Name of the sheet read.
     QString SheetName() const { return m_sheetName; }
 
-    // Internal: used by the format readers to store a value.
-    void SetCell(int row, int column, const QString& text);
+    // Internal: used by the format readers to store a value. Values outside the import window are
+    // skipped; returns false once the sheet holds more values than an import can use.
+    bool SetCell(int row, int column, const QString& text);
     void Clear();
     void SetSheetName(const QString& name) { m_sheetName = name; }
 

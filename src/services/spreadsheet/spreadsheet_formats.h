@@ -4,6 +4,7 @@
 // by the caller).
 
 #include <QString>
+#include <optional>
 
 namespace kelvora::basedata {
 
@@ -11,6 +12,10 @@ class SpreadsheetReader;
 
 QString ReadXlsx(const QString& path, SpreadsheetReader& out);
 QString ReadXls(const QString& path, SpreadsheetReader& out);
+
+// The largest number of cells (rows x columns) any sheet of a legacy .xls workbook declares in its
+// DIMENSIONS record, read without loading cells; nothing when the file's structure cannot be read.
+std::optional<quint64> LargestDeclaredXlsSheet(const QString& path);
 
 // Text of a numeric cell: whole numbers without a fraction ("3", not "3.0"), others with up to
 // 15 significant digits ("0.1", "2.5").

@@ -2,6 +2,7 @@
 #include <freexl.h>
 
 #include <QFile>
+#include <algorithm>
 
 #include "services/spreadsheet/spreadsheet.h"
 #include "services/spreadsheet/spreadsheet_formats.h"
@@ -36,9 +37,17 @@ QString OpenFailure(int code, const QString& path) {
     }
 }
 
+// FreeXL allocates 16 bytes for every cell a sheet declares before reading any (even when asked for
+// metadata only), so a few kilobytes declaring 65,536 x 256 cells cost a quarter of a gigabyte and
+// wider declarations far more. The declaration is therefore read first; a sheet that really holds
+// this many cells is far beyond what an import reads.
+constexpr unsigned long long kMaxDeclaredCells = 2ull * 1024 * 1024;  // 32 MB in FreeXL
+
 }  // namespace
 
 QString ReadXls(const QString& path, SpreadsheetReader& out) {
+    const std::optional<quint64> declared = LargestDeclaredXlsSheet(path);
+    if (!declared || *declared > kMaxDeclaredCells) return DamagedFileMessage(path);
     XlsHandle xls;
     if (const int rc = xls.Open(path); rc != FREEXL_OK) return OpenFailure(rc, path);
 
@@ -57,8 +66,11 @@ QString ReadXls(const QString& path, SpreadsheetReader& out) {
     unsigned int rows = 0;
     unsigned short columns = 0;
     if (freexl_worksheet_dimensions(xls.Get(), &rows, &columns) != FREEXL_OK) return DamagedFileMessage(path);
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
+    const unsigned int lastRow = std::min<unsigned int>(rows, SpreadsheetReader::kMaxImportRows);
+    const unsigned short lastColumn =
+        std::min<unsigned short>(columns, static_cast<unsigned short>(SpreadsheetReader::kMaxImportColumns));
+    for (unsigned int r = 0; r < lastRow; ++r) {
+        for (unsigned short c = 0; c < lastColumn; ++c) {
             FreeXL_CellValue cell;
             if (freexl_get_cell_value(xls.Get(), r, c, &cell) != FREEXL_OK) return DamagedFileMessage(path);
             QString text;
@@ -79,7 +91,8 @@ QString ReadXls(const QString& path, SpreadsheetReader& out) {
                 default:
                     continue;
             }
-            out.SetCell(static_cast<int>(r) + 1, static_cast<int>(c) + 1, text);
+            if (!out.SetCell(static_cast<int>(r) + 1, static_cast<int>(c) + 1, text))
+                return DamagedFileMessage(path);
         }
     }
     return {};

@@ -17,8 +17,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Limits that keep a hostile archive from exhausting memory.
-constexpr zip_uint64_t kMaxPartSize = 256ull * 1024 * 1024;
+// Limits that keep a hostile archive from exhausting memory: no part of a workbook an import can
+// use comes near this size (a sheet of 65,536 rows of a dozen columns is about 20 MB of XML), while
+// a few kilobytes of deflated data can claim gigabytes.
+constexpr zip_uint64_t kMaxPartSize = 32ull * 1024 * 1024;
+// Excel's own sheet limits: a reference beyond them is not a cell of any workbook.
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxColumn = 16384;
 
@@ -220,10 +223,11 @@ bool ParseSheet(const QByteArray& xml, const QStringList& shared, SpreadsheetRea
                     break;
                 }
             }
+            if (!SpreadsheetReader::InImportWindow(row, column)) continue;  // no import reads it
             bool ok = true;
             const QString text = CellText(type, value, inlineText, shared, ok);
             if (!ok) return false;
-            out.SetCell(row, column, text);
+            if (!out.SetCell(row, column, text)) return false;
         }
     }
     return !r.hasError();
