@@ -125,6 +125,11 @@ QString Database::OpenFile(const QString& path) {
         db = QSqlDatabase();
         return Fail(probeError);
     }
+    // Checked before anything is written (the journal mode below is stored in the file).
+    if (!HasSchema(db) && !db.tables(QSql::TableType(QSql::Tables | QSql::Views)).isEmpty()) {
+        db = QSqlDatabase();
+        return Fail(ForeignDatabaseMessage(path));
+    }
     // Write-ahead logging with normal syncing: a commit no longer waits for two disk flushes, which
     // made row-by-row imports crawl; a crash still never leaves a half-written transaction.
     {
@@ -170,10 +175,20 @@ QString Database::OpenServer(const ServerAddress& server) {
             // Notices (e.g. of cascading drops) are not for the user's terminal.
             if (err.isEmpty() && !q.exec(u"SET client_min_messages TO warning"_s)) err = q.lastError().text();
         }
+        if (err.isEmpty() && !HasSchema(db) && !db.tables(QSql::TableType(QSql::Tables | QSql::Views)).isEmpty())
+            err = ForeignDatabaseMessage(server.Display());
         if (err.isEmpty() && !HasSchema(db)) err = CreateSchema(db);
     }
     if (!err.isEmpty()) return Fail(err);
     return {};
+}
+
+QString Database::ForeignDatabaseMessage(const QString& where) {
+    return u"“%1”是其它程序的数据库，不是排课系统的数据，未作任何修改！"_s.arg(where);
+}
+
+bool Database::IsForeignDatabaseMessage(const QString& error) {
+    return error.endsWith(ForeignDatabaseMessage(QString()).mid(2));
 }
 
 void Database::Close() {

@@ -42,8 +42,10 @@ public:
     static QString DisplayAddress(const QString& address);
 
     // Opens the SQLite file at `address`, or the server database a postgresql:// address names.
-    // A missing file or an empty server database is given the full schema and the delivered rows.
-    // An existing schema is never altered. Returns the error text, empty on success.
+    // A missing or empty file, or an empty server database, is given the full schema and the
+    // delivered rows. An existing schema is never altered. A database that holds tables but not
+    // ours (another program's) is refused untouched with ForeignDatabaseMessage().
+    // Returns the error text, empty on success.
     QString Open(const QString& address);
     void Close();
     bool IsOpen() const;
@@ -53,6 +55,10 @@ public:
     QString Describe() const;
     bool IsServer() const;
     QSqlDatabase Connection() const;
+
+    // The message for a database (file or server) that belongs to another program.
+    static QString ForeignDatabaseMessage(const QString& where);
+    static bool IsForeignDatabaseMessage(const QString& error);
 
 private:
     QString OpenFile(const QString& path);

@@ -2,7 +2,9 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 
 #include "store/accounts.h"
 #include "store/schema.h"
@@ -65,6 +67,46 @@ TEST(SchemaOpen, AFileThatIsNotADatabaseIsRefused) {
     Database db;
     EXPECT_FALSE(db.Open(path).isEmpty());
     EXPECT_FALSE(db.IsOpen());
+}
+
+// Another program's SQLite file: refused with a clear message, not a byte changed.
+TEST(SchemaOpen, AnotherProgramsDatabaseIsRefusedUntouched) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"inventory.sqlite"_s);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other-program"_s);
+        other.setDatabaseName(path);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(u"CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT)"_s));
+        ASSERT_TRUE(q.exec(u"INSERT INTO items (name) VALUES ('bolt')"_s));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(u"other-program"_s);
+    auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+
+    Database db;
+    const QString error = db.Open(path);
+    EXPECT_TRUE(error.contains(u"其它程序"_s)) << error.toStdString();
+    EXPECT_FALSE(db.IsOpen());
+    db.Close();
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"inventory.sqlite"_s});
+}
+
+TEST(SchemaOpen, AnEmptyFileIsGivenTheSchema) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"empty.db"_s);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    Database db;
+    ASSERT_EQ(db.Open(path), QString());
+    EXPECT_EQ(store::QueryInt(db.Connection(), u"SELECT COUNT(*) FROM ManageZH"_s), 1);
 }
 
 TEST(SchemaOpen, MissingFolderIsReported) {

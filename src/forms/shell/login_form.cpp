@@ -93,7 +93,12 @@ void TLoginForm::OkBtnClick() {
 
     store::Database& db = m_main.Db();
     if (!db.IsOpen()) {
-        if (const QString error = db.Open(m_dbPath); !error.isEmpty()) {
+        const QString error = db.Open(m_dbPath);
+        if (store::Database::IsForeignDatabaseMessage(error)) {
+            m.Error(this, error);  // the user chose the wrong database: say so rather than "damaged"
+            return;
+        }
+        if (!error.isEmpty()) {
             // A server can fail for reasons the user can mend (address, password file, network):
             // its reason is shown too; it never holds a password.
             m.Error(this, store::ServerAddress::IsServerAddress(m_dbPath)
