@@ -11,7 +11,12 @@ using namespace Qt::StringLiterals;
 int CliCopy(CliContext& ctx) {
     QString name, to;
     if (!TakeProjectArgs(ctx, "copy", name, &to)) return kExitUsage;
-    const auto source = store::FindProjectByName(ctx.db.Connection(), name);
+    QString readError;
+    const auto source = store::FindProjectByName(ctx.db.Connection(), name, &readError);
+    if (!readError.isEmpty()) {
+        ctx.err << "copy: cannot read the projects: " << readError << Qt::endl;
+        return kExitUsage;
+    }
     if (!source) {
         ctx.err << "copy: no project named " << name.trimmed() << Qt::endl;
         return kExitFailed;

@@ -11,7 +11,12 @@ using namespace Qt::StringLiterals;
 int CliDelete(CliContext& ctx) {
     QString name;
     if (!TakeProjectArgs(ctx, "delete", name, nullptr)) return kExitUsage;
-    const auto project = store::FindProjectByName(ctx.db.Connection(), name);
+    QString readError;
+    const auto project = store::FindProjectByName(ctx.db.Connection(), name, &readError);
+    if (!readError.isEmpty()) {
+        ctx.err << "delete: cannot read the projects: " << readError << Qt::endl;
+        return kExitUsage;
+    }
     if (!project) {
         ctx.err << "delete: no project named " << name.trimmed() << Qt::endl;
         return kExitFailed;

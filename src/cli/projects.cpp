@@ -12,7 +12,13 @@ int CliProjects(CliContext& ctx) {
         ctx.err << "projects: unexpected argument " << ctx.args.first() << Qt::endl;
         return kExitUsage;
     }
-    for (const store::ProjectInfo& p : store::ListProjects(ctx.db.Connection())) {
+    QString readError;
+    const QList<store::ProjectInfo> projects = store::ListProjects(ctx.db.Connection(), &readError);
+    if (!readError.isEmpty()) {
+        ctx.err << "projects: cannot read the projects: " << readError << Qt::endl;
+        return kExitUsage;
+    }
+    for (const store::ProjectInfo& p : projects) {
         const ProjectFormat& f = p.format;
         ctx.out << p.kbid << '\t' << p.name << '\t'
                 << u"早%1 上%2 下%3 晚%4 周%5"_s.arg(f.early)

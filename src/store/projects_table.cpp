@@ -1,5 +1,6 @@
 #include "store/projects_table.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include "store/sql.h"
@@ -26,33 +27,53 @@ ProjectInfo ReadProject(const QSqlQuery& q) {
     return p;
 }
 
-QList<ProjectInfo> Select(const QSqlDatabase& db, const QString& where, const QVariantList& values) {
+QList<ProjectInfo> Select(const QSqlDatabase& db, const QString& where, const QVariantList& values,
+                          QString* error) {
     QList<ProjectInfo> out;
     QSqlQuery q(db);
-    if (!Exec(q, kSelect + where + u" ORDER BY KBID"_s, values).isEmpty()) return out;
-    while (q.next()) out << ReadProject(q);
+    QString failure = Exec(q, kSelect + where + u" ORDER BY KBID"_s, values);
+    if (failure.isEmpty()) {
+        while (q.next()) out << ReadProject(q);
+        if (q.lastError().isValid()) failure = q.lastError().text();
+    }
+    if (!failure.isEmpty()) out.clear();
+    if (error) *error = failure;
     return out;
 }
 
 }  // namespace
 
-QList<ProjectInfo> ListProjects(const QSqlDatabase& db) { return Select(db, {}, {}); }
+QList<ProjectInfo> ListProjects(const QSqlDatabase& db, QString* error) { return Select(db, {}, {}, error); }
 
-std::optional<ProjectInfo> FindProject(const QSqlDatabase& db, int kbid) {
-    const auto rows = Select(db, u"WHERE KBID = ?"_s, {kbid});
+std::optional<ProjectInfo> FindProject(const QSqlDatabase& db, int kbid, QString* error) {
+    const auto rows = Select(db, u"WHERE KBID = ?"_s, {kbid}, error);
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }
 
-std::optional<ProjectInfo> FindProjectByName(const QSqlDatabase& db, const QString& name) {
-    const auto rows = Select(db, u"WHERE "_s + NameEquals(u"KBMC"_s), {FoldName(name.trimmed())});
+std::optional<ProjectInfo> FindProjectByName(const QSqlDatabase& db, const QString& name, QString* error) {
+    const auto rows = Select(db, u"WHERE "_s + NameEquals(u"KBMC"_s), {FoldName(name.trimmed())}, error);
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }
 
-std::optional<int> ProjectToOpen(const QSqlDatabase& db) {
-    if (auto open = QueryInt(db, u"SELECT KBID FROM KBSet WHERE OpenFlag = 1 ORDER BY KBID"_s)) return open;
-    return QueryInt(db, u"SELECT KBID FROM KBSet ORDER BY KBID"_s);
+std::optional<int> ProjectToOpen(const QSqlDatabase& db, QString* error) {
+    QString failure;
+    std::optional<int> kbid;
+    {
+        QSqlQuery q(db);
+        failure = Exec(q, u"SELECT KBID, OpenFlag FROM KBSet ORDER BY KBID"_s);
+        while (failure.isEmpty() && q.next()) {
+            if (!kbid) kbid = q.value(0).toInt();  // the smallest key, unless one is marked open
+            if (q.value(1).toInt() == 1) {
+                kbid = q.value(0).toInt();
+                break;
+            }
+        }
+        if (failure.isEmpty() && q.lastError().isValid()) failure = q.lastError().text();
+    }
+    if (error) *error = failure;
+    return failure.isEmpty() ? kbid : std::nullopt;
 }
 
 QString MarkProjectOpen(const QSqlDatabase& db, int kbid) {

@@ -31,6 +31,7 @@ private slots:
     void unusableDatabaseFileKeepsDialogOpen_data();
     void unusableDatabaseFileKeepsDialogOpen();
     void unreachableServerIsNamedWithItsReason();
+    void unreadableProjectListKeepsDialogOpen();
     void cancelClosesWithoutQuestion();
     void enterMovesThroughFields();
     void passwordFieldTakesEightCharacters();
@@ -210,6 +211,21 @@ void LoginFormTest::unreachableServerIsNamedWithItsReason() {
     QCOMPARE(messages.recorder.records.size(), 2);
     QVERIFY2(messages.recorder.records[1].text.contains(u"postgresql://office@127.0.0.1:1/school"_s),
              qPrintable(messages.recorder.records[1].text));
+}
+
+// The project to open cannot be read: the damaged-database message, not an empty workspace.
+void LoginFormTest::unreadableProjectListKeepsDialogOpen() {
+    TempDatabase data;
+    data.AddProject(u"初中课表"_s, 1);
+    data.Run(u"ALTER TABLE KBSet RENAME COLUMN KBID TO Unreadable"_s);
+    store::Database db;
+    TMainForm main(db);
+    TLoginForm login(main, data.Path());
+    ScopedRecordingMessenger messages;
+    login.ZHMM()->setText(u"480397"_s);
+    login.OkBtnClick();
+    QCOMPARE(messages.recorder.Texts(), QStringList{u"本机未安装ADO数据库驱动程序或排课系统文件损坏！"_s});
+    QVERIFY(login.result() != QDialog::Accepted);
     QVERIFY(!main.isVisible());
 }
 

@@ -46,6 +46,7 @@ struct NameCase {
     const char16_t* input;
     const char16_t* message;  // nullptr: accepted
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class ProjectNameTest : public ProjectServiceTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -91,6 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"saveas_blank", NameOp::SaveAs, u" ", kSaveAsEmptyMessage},
                       NameCase{"saveas_fresh", NameOp::SaveAs, u"Delta", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A name check whose read fails refuses: taking the failure for "no clash" could store a duplicate.
+TEST_F(ProjectServiceTest, NameChecksRefuseWhenTheProjectsCannotBeRead) {
+    const int alpha = AddProject(u"Alpha"_s);
+    Run(u"ALTER TABLE KBSet RENAME COLUMN KBMC TO Unreadable"_s);
+    for (const QString& message : {CheckNewName(Db(), u"Gamma"_s), CheckRename(Db(), alpha, u"Gamma"_s),
+                                   CheckSaveAsName(Db(), u"Alpha"_s, u"Gamma"_s)})
+        EXPECT_TRUE(message.startsWith(u"无法检查课表名称是否重复"_s)) << message.toStdString();
+}
 
 TEST(ProjectNameGeneration, JoinsYearsAndTerm) {
     EXPECT_EQ(GeneratedProjectName(2024, 2025, u"第一学期"_s), u"2024-2025学年度第一学期课程表"_s);
@@ -275,11 +285,11 @@ TEST_F(ProjectCopyTest, CopyWithoutOpeningKeepsTheOpenProject) {
     EXPECT_EQ(OpenProject(), open);
 }
 
-class ProjectCopyFailureTest : public ProjectCopyTest, public ::testing::WithParamInterface<const char*> {};
+class ProjectCopyFailureTest : public ProjectCopyTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ProjectCopyFailureTest, FailureHalfWayLeavesNothingBehind) {
     // The failure strikes the first row the copy writes into the table.
-    const QString table = QString::fromLatin1(GetParam());
+    const QString table = QString::fromStdString(GetParam());
     FailWhen(u"BEFORE INSERT"_s, table, u"NEW.KBID > %1"_s.arg(m_source));
     const QStringList before = DumpDatabase(Db());
     const auto sequence = LastKeyHandedOut(u"KBSet"_s);
@@ -291,7 +301,8 @@ TEST_P(ProjectCopyFailureTest, FailureHalfWayLeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ProjectCopyFailureTest,
-                         ::testing::Values("TeacherSet", "ClassPlan", "KBSX", "ClassKB"),
+                         ::testing::Values(std::string("TeacherSet"), std::string("ClassPlan"), std::string("KBSX"),
+                                           std::string("ClassKB")),
                          [](const auto& info) { return std::string("fails_in_") + info.param; });
 
 // ---- Delete ------------------------------------------------------------------------------------
@@ -303,6 +314,7 @@ struct DeleteCase {
     int open;      // index of the open one
     int expected;  // index of the project to open next, 0: none left
 };
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
 
 class ProjectDeleteTest : public ProjectServiceTest, public ::testing::WithParamInterface<DeleteCase> {};
 

@@ -58,12 +58,30 @@ TEST_F(PasswordChangeTest, ChangesOnlyWhenOldMatchesAndNewEntriesAgree) {
 
 class ProjectToOpenTest : public kelvora::testing::StoreFixture {};
 
-TEST_F(ProjectToOpenTest, NoProjectMeansNothingToOpen) { EXPECT_FALSE(ProjectToOpen(Db()).has_value()); }
+TEST_F(ProjectToOpenTest, NoProjectMeansNothingToOpen) {
+    QString error = u"untouched"_s;
+    EXPECT_FALSE(ProjectToOpen(Db(), &error).has_value());
+    EXPECT_EQ(error, QString());
+}
 
 TEST_F(ProjectToOpenTest, WithoutOpenFlagTheSmallestKeyIsOpened) {
     const int first = AddProject(u"甲"_s);
     AddProject(u"乙"_s);
     EXPECT_EQ(ProjectToOpen(Db()), first);
+}
+
+// A failed read of KBSet is reported, never taken for "no project".
+TEST_F(ProjectToOpenTest, ReadFailuresAreReportedNotTakenForNone) {
+    AddProject(u"甲"_s);
+    Run(u"ALTER TABLE KBSet RENAME COLUMN OpenFlag TO Unreadable"_s);
+    QString toOpen = u"untouched"_s, list = u"untouched"_s, byName = u"untouched"_s;
+    EXPECT_FALSE(ProjectToOpen(Db(), &toOpen).has_value());
+    EXPECT_TRUE(ListProjects(Db(), &list).isEmpty());
+    EXPECT_FALSE(FindProjectByName(Db(), u"甲"_s, &byName).has_value());
+    for (const QString& error : {toOpen, list, byName}) {
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_NE(error, u"untouched"_s);
+    }
 }
 
 TEST_F(ProjectToOpenTest, TheFlaggedProjectIsOpenedAndMarkingKeepsOneFlag) {

@@ -222,7 +222,11 @@ TOpenKBForm::TOpenKBForm(QSqlDatabase db, ProjectLoader loader, QWidget* parent)
     connect(m_list, &QListWidget::itemDoubleClicked, this, &TOpenKBForm::OKBtnClick);
 
     // FormShow: every project in KBID order; the bar counts the loader's steps.
-    for (const store::ProjectInfo& p : store::ListProjects(m_db)) {
+    QString readError;
+    const QList<store::ProjectInfo> projects = store::ListProjects(m_db, &readError);
+    if (!readError.isEmpty())
+        Fail(this, u"无法读取课表列表，请检查数据库文件。\n"_s + readError);
+    for (const store::ProjectInfo& p : projects) {
         auto* item = new QListWidgetItem(p.name, m_list);
         item->setData(Qt::UserRole, p.kbid);
     }

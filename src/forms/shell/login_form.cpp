@@ -136,8 +136,9 @@ void TLoginForm::OkBtnClick() {
 
     m_main.SetSignedIn(result.accountId, result.account, result.accountType);
     store::ReadScheduleSettings(db.Connection(), m_main.Settings());
-    const int kbid = store::ProjectToOpen(db.Connection()).value_or(0);
-    if (!m_main.TryLoadProject(kbid).isEmpty()) {
+    QString readError;
+    const int kbid = store::ProjectToOpen(db.Connection(), &readError).value_or(0);
+    if (!readError.isEmpty() || !m_main.TryLoadProject(kbid).isEmpty()) {
         m.Error(this, DatabaseFailureText());
         return;
     }

@@ -198,6 +198,17 @@ QString CopyTable(const QSqlDatabase& db, const TableSpec& t, int source, int ta
 
 QString WithContext(const QString& what, const QString& err) { return what + u"\n"_s + err; }
 
+// The refusal when the name clash cannot be checked: storing without the check could duplicate a name.
+QString NameCheckFailed(const QString& err) { return WithContext(u"无法检查课表名称是否重复，未作任何修改。"_s, err); }
+
+// Empty when no other project has the name; else the message to show.
+QString NameClash(const QSqlDatabase& db, const QString& trimmed) {
+    QString err;
+    const bool exists = store::FindProjectByName(db, trimmed, &err).has_value();
+    if (!err.isEmpty()) return NameCheckFailed(err);
+    return exists ? QString::fromUtf16(kNameExistsMessage) : QString();
+}
+
 }  // namespace
 
 QString GeneratedProjectName(int firstYear, int secondYear, const QString& term) {
@@ -207,17 +218,19 @@ QString GeneratedProjectName(int firstYear, int secondYear, const QString& term)
 QString CheckNewName(const QSqlDatabase& db, const QString& name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) return QString::fromUtf16(kNameEmptyMessage);
-    if (store::FindProjectByName(db, trimmed)) return QString::fromUtf16(kNameExistsMessage);
-    return {};
+    return NameClash(db, trimmed);
 }
 
 QString CheckRename(const QSqlDatabase& db, int kbid, const QString& name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) return QString::fromUtf16(kNameEmptyMessage);
-    const auto other = store::QueryInt(
-        db, u"SELECT COUNT(*) FROM KBSet WHERE KBID <> ? AND "_s + store::NameEquals(u"KBMC"_s),
-        {kbid, store::FoldName(trimmed)});
-    if (other.value_or(0) > 0) return QString::fromUtf16(kNameExistsMessage);
+    QSqlQuery q(db);
+    const QString err =
+        store::Exec(q, u"SELECT KBID FROM KBSet WHERE KBID <> ? AND "_s + store::NameEquals(u"KBMC"_s),
+                    {kbid, store::FoldName(trimmed)});
+    if (!err.isEmpty()) return NameCheckFailed(err);
+    if (q.next()) return QString::fromUtf16(kNameExistsMessage);
+    if (q.lastError().isValid()) return NameCheckFailed(q.lastError().text());
     return {};
 }
 
@@ -225,8 +238,7 @@ QString CheckSaveAsName(const QSqlDatabase& db, const QString& sourceName, const
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) return QString::fromUtf16(kSaveAsEmptyMessage);
     if (trimmed == sourceName) return QString::fromUtf16(kSaveAsSameMessage);
-    if (store::FindProjectByName(db, trimmed)) return QString::fromUtf16(kNameExistsMessage);
-    return {};
+    return NameClash(db, trimmed);
 }
 
 ProjectOutcome CreateProject(const QSqlDatabase& db, const QString& name) {

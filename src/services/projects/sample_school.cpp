@@ -810,7 +810,10 @@ std::optional<SampleSummary> CreateSampleSchool(const QSqlDatabase& db, const Sa
     };
     const QString name =
         (options.name.trimmed().isEmpty() ? DefaultSampleName(options) : options.name).trimmed();
-    if (store::FindProjectByName(db, name)) return fail(u"课表名称'%1'已经存在"_s.arg(name));
+    QString readError;
+    const bool exists = store::FindProjectByName(db, name, &readError).has_value();
+    if (!readError.isEmpty()) return fail(readError);
+    if (exists) return fail(u"课表名称'%1'已经存在"_s.arg(name));
 
     Builder builder(options);
     builder.Build();
