@@ -11,10 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "forms/shell/messenger.h"
-#include "services/projects/format_change.h"
 #include "forms/projects/kb_format_form.h"
 #include "forms/projects/project_forms.h"
+#include "forms/shell/messenger.h"
+#include "services/projects/format_change.h"
 #include "services/projects/project_service.h"
 #include "services/projects/sample_school.h"
 #include "store/database.h"
@@ -42,6 +42,8 @@ private slots:
     void deleteAsksWithNoAsDefault();
     void formatGridFollowsTheLists();
     void formatOkValidatesFirstThenApplies();
+    void formatEnterMovesThroughTheFieldsWithoutApplying();
+    void formatAltOKeepsTheTimeBeingTyped();
 
 private:
     template <typename T>
@@ -308,6 +310,60 @@ void ProjectFormsTest::formatOkValidatesFirstThenApplies() {
     const auto times = StoredPeriodTimes(m_db.Connection(), kbid);
     QCOMPARE(times.size(), 9);
     QCOMPARE(times.value(1), u"07:30"_s);
+}
+
+// Enter moves from field to field (the period times included) and applies nothing until "确定".
+void ProjectFormsTest::formatEnterMovesThroughTheFieldsWithoutApplying() {
+    const int kbid = CreateProject(m_db.Connection(), u"回车"_s).kbid;
+    TKBFormatForm form(m_db.Connection(), kbid, ProjectFormat{}, QString());
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    Child<QComboBox>(&form, u"WANSHANG"_s)->setCurrentIndex(0);  // a change that would drop lessons
+    auto* grid = Child<QTableWidget>(&form, u"StringGrid"_s);
+    auto focusName = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    const QStringList chain = {u"ZAOSHANG"_s, u"SHANGWU"_s, u"XIAWU"_s,  u"WANSHANG"_s,
+                               u"XING6"_s,    u"XING7"_s,   u"CWEdit"_s, u"RHEdit"_s};
+    Child<QWidget>(&form, chain.first())->setFocus();
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(focusName(), chain[i]);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // RHEdit -> first period time
+    QVERIFY(grid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == grid);
+    QCOMPARE(grid->currentRow(), 1);
+    for (int period = 2; period <= 9; ++period) {  // from each time (being edited) to the next
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(grid->currentRow(), period);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // last time -> "确定"
+    QTRY_COMPARE(focusName(), u"OKBtn"_s);
+    QVERIFY(form.isVisible());
+    QCOMPARE(store::FindProject(m_db.Connection(), kbid)->format.evening, 2);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // Enter on "确定" applies
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(store::FindProject(m_db.Connection(), kbid)->format.evening, 0);
+}
+
+void ProjectFormsTest::formatAltOKeepsTheTimeBeingTyped() {
+    const int kbid = CreateProject(m_db.Connection(), u"快捷键"_s).kbid;
+    TKBFormatForm form(m_db.Connection(), kbid, ProjectFormat{}, QString());
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* grid = Child<QTableWidget>(&form, u"StringGrid"_s);
+    grid->setFocus();
+    grid->setCurrentCell(2, 2);  // opens the time's editor
+    QVERIFY(grid->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != grid);
+    QTest::keyClicks(QApplication::focusWidget(), u"08:05-08:50"_s);
+    // What Alt+O does: the button is clicked while the focus stays in the time's editor.
+    Child<QPushButton>(&form, u"OKBtn"_s)->click();
+    QCOMPARE(m_messages->recorder.Texts(), QStringList());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(StoredPeriodTimes(m_db.Connection(), kbid).value(2), u"08:05-08:50"_s);
 }
 
 QTEST_MAIN(ProjectFormsTest)

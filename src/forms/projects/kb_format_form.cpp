@@ -1,10 +1,12 @@
 #include "forms/projects/kb_format_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -114,7 +116,7 @@ TKBFormatForm::TKBFormatForm(QSqlDatabase db, int kbid, const ProjectFormat& for
     help->setAutoDefault(false);
     auto* ok = new QPushButton(u"确定(&O)"_s, this);
     ok->setObjectName(u"OKBtn"_s);
-    ok->setDefault(true);
+    m_ok = ok;
     auto* cancel = new QPushButton(u"取消(&C)"_s, this);
     cancel->setObjectName(u"CloseBtn"_s);
     cancel->setAutoDefault(false);
@@ -127,6 +129,14 @@ TKBFormatForm::TKBFormatForm(QSqlDatabase db, int kbid, const ProjectFormat& for
     connect(help, &QPushButton::clicked, this, [this] { app::OpenUserGuide(this, m_startDir); });
     connect(ok, &QPushButton::clicked, this, &TKBFormatForm::OKBtnClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in a period time's editor stores the time (the delegate's "submit" hint); then, as
+    // Enter everywhere in this dialog, it moves on: to the next period's time, or to "确定".
+    connect(
+        m_grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+        [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+            if (hint == QAbstractItemDelegate::SubmitModelCache) MoveDownTheTimes();
+        },
+        Qt::QueuedConnection);
     for (QComboBox* box : {m_early, m_morning, m_afternoon, m_evening})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { LayoutGrid(true); });
     for (QCheckBox* box : {m_saturday, m_sunday})
@@ -209,7 +219,52 @@ void TKBFormatForm::LayoutGrid(bool reloadTimes) {
     }
 }
 
+void TKBFormatForm::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    QWidget* focus = focusWidget();
+    if (auto* button = qobject_cast<QPushButton*>(focus)) {
+        button->click();
+        return;
+    }
+    if (focus == m_grid || m_grid->isAncestorOf(focus)) {
+        MoveDownTheTimes();
+        return;
+    }
+    const QList<QWidget*> fields = {m_early,    m_morning, m_afternoon, m_evening,
+                                    m_saturday, m_sunday,  m_width,     m_height};
+    const qsizetype at = fields.indexOf(focus);
+    if (at >= 0 && at + 1 < fields.size()) {
+        fields[at + 1]->setFocus(Qt::TabFocusReason);
+    } else if (at + 1 == fields.size() && m_grid->rowCount() > 1 && m_grid->showGrid()) {
+        m_grid->setFocus(Qt::TabFocusReason);
+        m_grid->setCurrentCell(1, kTimeColumn);
+    } else {
+        m_ok->setFocus(Qt::TabFocusReason);
+    }
+}
+
+void TKBFormatForm::MoveDownTheTimes() {
+    const int next = m_grid->currentRow() + 1;
+    if (next >= 1 && next < m_grid->rowCount()) {
+        m_grid->setFocus(Qt::TabFocusReason);
+        m_grid->setCurrentCell(next, kTimeColumn);  // opens the next time's editor
+        return;
+    }
+    m_ok->setFocus(Qt::TabFocusReason);
+}
+
+void TKBFormatForm::CommitOpenEditor() {
+    // An open editor is a child of the grid's viewport (the focus may have gone elsewhere).
+    for (QWidget* editor : m_grid->viewport()->findChildren<QLineEdit*>())
+        if (editor->isVisible()) emit m_grid->itemDelegate()->commitData(editor);
+}
+
 void TKBFormatForm::OKBtnClick() {
+    CommitOpenEditor();
     FormatInput input;
     input.early = Count(m_early);
     input.morning = Count(m_morning);
@@ -224,7 +279,6 @@ void TKBFormatForm::OKBtnClick() {
         app::Messenger::Instance().Warning(this, refusal);
         return;
     }
-    // A time being typed is committed when its editor loses the focus to the OK button.
     QStringList times;
     for (int r = 1; r <= format.PeriodCount(); ++r)
         times << (m_grid->item(r, kTimeColumn) ? m_grid->item(r, kTimeColumn)->text() : QString());

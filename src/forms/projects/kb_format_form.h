@@ -12,6 +12,8 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
+class QKeyEvent;
 class QTableWidget;
 
 namespace kelvora::projects {
@@ -27,6 +29,13 @@ public:
     // Lays the grid out for the counts now chosen; `reloadTimes` refills the time column from the
     // stored period times (a count changed), otherwise the typed times stay (a weekend box).
     void LayoutGrid(bool reloadTimes);
+    // Enter moves through the fields (and down the period times) to "确定" instead of applying
+    // the format at once; on a button it presses that button.
+    void keyPressEvent(QKeyEvent* event) override;
+    // From the current period time to the next one, or from the last to "确定".
+    void MoveDownTheTimes();
+    // Stores a period time whose editor is still open (e.g. when "确定" is pressed with Alt+O).
+    void CommitOpenEditor();
 
 private:
     int Count(const QComboBox* box) const;
@@ -44,6 +53,7 @@ private:
     QLineEdit* m_width = nullptr;      // CWEdit
     QLineEdit* m_height = nullptr;     // RHEdit
     QTableWidget* m_grid = nullptr;    // StringGrid
+    QPushButton* m_ok = nullptr;       // OKBtn
 };
 
 }  // namespace kelvora::projects
