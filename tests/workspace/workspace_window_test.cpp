@@ -7,10 +7,10 @@
 #include <QTreeWidget>
 
 #include "forms/shell/messenger.h"
-#include "store/settings.h"
 #include "forms/workspace/grid_painter.h"
 #include "forms/workspace/manual_pk_form.h"
 #include "forms/workspace/teacher_kb_form.h"
+#include "store/settings.h"
 #include "workspace_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -514,6 +514,70 @@ private slots:
         QCOMPARE(s.Data().grid.Cell(School::kMon, 7, 1).size(), std::size_t{1});
         QCOMPARE(s.Data().grid.Cell(School::kMon, 7, 1).front().subject, maths);
         QCOMPARE(s.Ws().Undo().Size(), std::size_t{3});
+    }
+
+    // A subject dragged across other rows of the list still carries the row it started on.
+    void dragFromTheListTakesTheRowItStartedOn() {
+        School s;
+        QVERIFY(s.ok);
+        app::ScopedRecordingMessenger messages;
+        s.Form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.Form()));
+        QVERIFY(s.SelectClass(kClass1));
+        QTableWidget* grid = s.Grid();
+        QTreeWidget* tree = s.Ws().ManualPanel()->ListView();
+        QWidget* list = tree->viewport();
+        QTreeWidgetItem* maths = tree->findItems(u"数学"_s, Qt::MatchExactly, 1).value(0);
+        QVERIFY(maths);
+        QTest::mousePress(list, Qt::LeftButton, {}, tree->visualItemRect(maths).center());
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)  // across every other row
+            QTest::mouseMove(list, tree->visualItemRect(tree->topLevelItem(i)).center());
+        const QPoint target = grid->visualRect(grid->model()->index(7, School::kMon)).center();
+        QTest::mouseRelease(list, Qt::LeftButton, {},
+                            list->mapFromGlobal(grid->viewport()->mapToGlobal(target)));
+        QVERIFY2(messages.recorder.records.isEmpty(), qPrintable(messages.recorder.Texts().join(u'|')));
+        QCOMPARE(s.Data().grid.Cell(School::kMon, 7, 1).size(), std::size_t{1});
+        QCOMPARE(s.Data().grid.Cell(School::kMon, 7, 1).front().subject, s.Data().SubjectRowOfName("数学"));
+        QCOMPARE(s.Ws().ManualPanel()->SelectedName(), u"数学"_s);
+    }
+
+    void shiftAndCtrlDDeleteLikeD_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("D") << int(Qt::NoModifier);
+        QTest::newRow("Shift+D") << int(Qt::ShiftModifier);
+        QTest::newRow("Ctrl+D") << int(Qt::ControlModifier);
+    }
+    void shiftAndCtrlDDeleteLikeD() {
+        QFETCH(int, modifiers);
+        School s;
+        QVERIFY(s.ok);
+        app::ScopedRecordingMessenger messages;
+        QVERIFY(s.SelectClass(kClass1));
+        s.Ws().ClickCell(2, School::kTue);
+        QVERIFY(!s.Data().grid.IsEmpty(School::kTue, 2, 1));
+        QTest::keyClick(s.Grid(), Qt::Key_D, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(s.Data().grid.IsEmpty(School::kTue, 2, 1));
+    }
+
+    // A right click neither moves the current cell nor leaves the teacher panel behind it.
+    void rightClickKeepsTheCurrentCell() {
+        School s;
+        QVERIFY(s.ok);
+        s.Form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.Form()));
+        QVERIFY(s.SelectClass(kClass1));
+        QTableWidget* grid = s.Grid();
+        auto centre = [&](int row, int col) {
+            return grid->visualRect(grid->model()->index(row, col)).center();
+        };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre(2, School::kTue));
+        QCOMPARE(grid->currentRow(), 2);
+        QCOMPARE(grid->currentColumn(), School::kTue);
+        QTest::mousePress(grid->viewport(), Qt::RightButton, {}, centre(4, School::kWed));
+        QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, centre(4, School::kWed));
+        QCOMPARE(grid->currentRow(), 2);
+        QCOMPARE(grid->currentColumn(), School::kTue);
+        QCOMPARE(Background(s.Ws().TeacherPanel()->Grid(), 2, School::kTue), workspace::kSkyBlue);
     }
 
     void savedHandWorkComesBackAfterReloading() {

@@ -7,18 +7,18 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
-#include "forms/shell/messenger.h"
 #include "engine/checks.h"
 #include "engine/hand_edits.h"
 #include "engine/primitives.h"
-#include "store/database.h"
-#include "store/settings.h"
+#include "forms/shell/messenger.h"
 #include "forms/workspace/frozen_headers.h"
 #include "forms/workspace/grid_painter.h"
 #include "forms/workspace/manual_pk_form.h"
 #include "forms/workspace/progress_rows.h"
 #include "forms/workspace/swapping.h"
 #include "forms/workspace/teacher_kb_form.h"
+#include "store/database.h"
+#include "store/settings.h"
 
 using namespace Qt::StringLiterals;
 
@@ -416,6 +416,13 @@ void Workspace::AdvStringGridDragDrop(QPoint fromCell, QPoint toCell) {
 void Workspace::ListDropOnGrid(int row, int col) {
     m_form.Drag().listDragging = false;
     SetDragCursor(false);
+    if (m_listDragRow.isValid()) {
+        QTreeWidget* list = m_manualPanel->ListView();
+        list->setCurrentIndex(m_listDragRow);
+        list->selectionModel()->select(m_listDragRow,
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_listDragRow = QPersistentModelIndex();
+    }
     if (IsBodyCell(row, col) && ViewHasRows()) ShowSelection(row, col);
     if (m_view.kind != ViewKind::ClassWeek) {
         Inform(&m_form, kChooseClassView);
@@ -536,7 +543,11 @@ bool Workspace::eventFilter(QObject* watched, QEvent* event) {
     QWidget* list = m_manualPanel->ListView()->viewport();
     if (watched == grid && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete || (key->key() == Qt::Key_D && key->modifiers() == Qt::NoModifier)) {
+        // 'D' deletes with or without Shift or Ctrl (the key, not the letter typed); Alt+D is left
+        // to the menu bar.
+        const bool plainOrShiftOrCtrl =
+            !(key->modifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier));
+        if (key->key() == Qt::Key_Delete || (key->key() == Qt::Key_D && plainOrShiftOrCtrl)) {
             m_form.RunCommand(u"DeletePKItem"_s);
             return true;
         }
@@ -549,6 +560,9 @@ bool Workspace::eventFilter(QObject* watched, QEvent* event) {
             const QModelIndex index = grid->indexAt(mouse->position().toPoint());
             AdvStringGridMouseDown(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1,
                                    mouse->button());
+            // Only the left button selects a cell: another button must not move the current cell
+            // behind the selection handling (the current-teacher panel would show the old one).
+            if (mouse->button() != Qt::LeftButton) return true;
         } else if (event->type() == QEvent::MouseMove) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->buttons() == Qt::LeftButton && m_form.Drag().gridDragging) {
@@ -584,6 +598,10 @@ bool Workspace::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             drag.listDragging = mouse->button() == Qt::LeftButton;
+            m_listDragRow =
+                drag.listDragging
+                    ? QPersistentModelIndex(m_manualPanel->ListView()->indexAt(mouse->position().toPoint()))
+                    : QPersistentModelIndex();
             if (!drag.listDragging) SetDragCursor(false);
         } else if (event->type() == QEvent::MouseMove) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -595,6 +613,7 @@ bool Workspace::eventFilter(QObject* watched, QEvent* event) {
                     if (index.isValid() && IsBodyCell(index.row(), index.column()) && ViewHasRows())
                         ShowSelection(index.row(), index.column());
                 }
+                return true;  // the drag carries the row it started on: rows crossed are not selected
             }
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -609,6 +628,7 @@ bool Workspace::eventFilter(QObject* watched, QEvent* event) {
                     ListDropOnGrid(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
                 }
             }
+            m_listDragRow = QPersistentModelIndex();
         }
     }
     return false;

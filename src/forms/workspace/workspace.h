@@ -11,6 +11,7 @@
 // Cells are addressed (row, column) as QTableWidget does; in a week grid the column is the day
 // index and the row the period.
 
+#include <QPersistentModelIndex>
 #include <QObject>
 #include <QPoint>
 
@@ -112,6 +113,7 @@ private:
     UndoStack m_undo;
     bool m_selectionShown = false;
     bool m_dragCursor = false;
+    QPersistentModelIndex m_listDragRow;  // the list row a drag of a subject started on
     TTeacherKBForm* m_teacherPanel = nullptr;
     TManualPKForm* m_manualPanel = nullptr;
     FrozenHeaders* m_frozen = nullptr;
