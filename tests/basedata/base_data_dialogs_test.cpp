@@ -195,7 +195,6 @@ TEST_F(Dialogs, AddingDialogsOpenWithTheirDefaults) {
               [&](QDialog* d) {
                   auto* count = d->findChild<QSpinBox*>(u"CDBS"_s);
                   EXPECT_EQ(count->value(), 1);
-                  EXPECT_EQ(count->maximum(), 100);
                   d->findChild<QComboBox*>(u"CDMC"_s)->setEditText(u"礼堂"_s);
                   count->setValue(6);
                   d->findChild<QPushButton*>(u"OKBtn"_s)->click();
@@ -281,6 +280,7 @@ struct BadImportCase {
     QByteArray content;  // empty: no file at all
     const char* words;
 };
+void PrintTo(const BadImportCase& c, std::ostream* os) { *os << c.name; }
 class BadImports : public Dialogs, public ::testing::WithParamInterface<BadImportCase> {};
 
 TEST_P(BadImports, ReportAnErrorAndChangeNothing) {
@@ -349,6 +349,49 @@ TEST_F(Dialogs, ExportWritesTheSheetAndResetsTheProgressBar) {
     EXPECT_EQ(sheet.DataRowCount(), 4);
 }
 
+// The workbook is written under the .xlsx name: replacing another file of that name is asked first.
+TEST_F(Dialogs, ExportAsksBeforeReplacingTheXlsxFile) {
+    QTemporaryDir dir;
+    const QString other = dir.filePath(u"教师名单.xlsx"_s);
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("someone else's workbook");
+    }
+    SetSaveFileChooser([&](QWidget*, const QString&, const QString&) { return dir.filePath(u"教师名单.xls"_s); });
+    TTeacherSetForm list(Db(), ws, host);
+    messages.recorder.answers = {QMessageBox::No};
+    list.ExportBtnClick();
+    ASSERT_EQ(messages.recorder.records.size(), 1);
+    EXPECT_EQ(messages.recorder.records[0].kind, app::Messenger::Kind::Question);
+    EXPECT_TRUE(messages.recorder.records[0].text.contains(QDir::toNativeSeparators(other)));
+    QFile kept(other);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("someone else's workbook"));
+    kept.close();
+
+    messages.recorder.answers = {QMessageBox::Yes};
+    list.ExportBtnClick();
+    SpreadsheetReader sheet;
+    ASSERT_EQ(sheet.Open(other), QString());
+    EXPECT_EQ(sheet.Cell(1, 1), u"教师姓名"_s);
+}
+
+// A capacity stored by an import (no upper bound there) survives an unchanged "确定".
+TEST_F(Dialogs, VenueEditKeepsAnImportedCapacity) {
+    Run(u"UPDATE CDSet SET CDBS = 150 WHERE CDID = ?"_s, {venue[0]});
+    Reload();
+    TCDSetForm list(Db(), ws, host);
+    list.ListView()->selectRow(0);
+    WithModal([&] { list.EditBtnClick(); },
+              [&](QDialog* d) {
+                  EXPECT_EQ(d->findChild<QSpinBox*>(u"CDBS"_s)->value(), 150);
+                  d->findChild<QPushButton*>(u"OKBtn"_s)->click();
+              });
+    EXPECT_EQ(Count(u"SELECT CDBS FROM CDSet WHERE CDID = ?"_s, {venue[0]}), 150);
+    EXPECT_EQ(ws.Venue(1).capacity, 150);
+}
+
 TEST_F(Dialogs, CancelledFileChoicesDoNothing) {
     SetSaveFileChooser([](QWidget*, const QString&, const QString&) { return QString(); });
     SetOpenFileChooser([](QWidget*, const QString&, const QString&) { return QString(); });
@@ -367,6 +410,7 @@ struct TreeCase {
     const char* op;  // "add", "edit", "delete"
     QStringList expected;
 };
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
 class TreeRules : public ::testing::TestWithParam<TreeCase> {};
 
 TEST_P(TreeRules, FollowEachKind) {

@@ -1,5 +1,6 @@
 #include "forms/basedata/edit_forms.h"
 
+#include <limits>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -81,7 +82,8 @@ TEditCDForm::TEditCDForm(QWidget* parent) : TBaseEditForm(BaseKind::Venue, paren
     m_name = SuggestingCombo(u"CDMC"_s, {u"实验室"_s, u"微机室"_s, u"运动场"_s});
     m_count = new QSpinBox;
     m_count->setObjectName(u"CDBS"_s);
-    m_count->setRange(1, 100);
+    // Whatever an import stores (any whole number from 1) must survive an unchanged "确定".
+    m_count->setRange(1, std::numeric_limits<int>::max());
     m_keeper = Edit(u"CDGLY"_s);
     Build({{u"场地名称："_s, m_name}, {u"容纳班数："_s, m_count}, {u"管 理 员："_s, m_keeper}});
 }

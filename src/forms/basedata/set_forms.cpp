@@ -1,5 +1,6 @@
 #include "forms/basedata/set_forms.h"
 
+#include <QFileInfo>
 #include <QDir>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -215,8 +216,15 @@ void TBaseSetForm::ExportBtnClick() {
     const QString chosen =
         ChooseSaveFile(this, texts.exportName, QDir::current().filePath(texts.exportName + u".xlsx"_s));
     if (chosen.isEmpty()) return;
+    // The file dialog asked about replacing the name chosen; the workbook is written under the
+    // .xlsx name, which may be another existing file.
+    const QString target = ExportPath(chosen);
+    if (target != chosen && QFileInfo::exists(target) &&
+        Msg().Question(this, u"文件“%1”已存在，是否替换？"_s.arg(QDir::toNativeSeparators(target)), u"确认"_s,
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     StartProgress(m_service.Count(m_kind));
-    const QString error = m_service.Export(m_kind, ExportPath(chosen), [this] { StepProgress(); });
+    const QString error = m_service.Export(m_kind, target, [this] { StepProgress(); });
     if (!error.isEmpty())
         Msg().Error(this, error, u"错误"_s);
     else
