@@ -38,6 +38,7 @@ struct PlantedCase {
     const char* name;
     PlantedOptions options;
 };
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
 
 class PlantedSchools : public ::testing::TestWithParam<PlantedCase> {};
 

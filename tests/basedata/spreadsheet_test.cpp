@@ -58,18 +58,18 @@ TEST(XlsxReader, ReadsTheFirstTabAndCountsRowsUpToTheFirstEmptyName) {
 
 // ---- the same sheet as legacy .xls and as an office-written .xlsx (both made with LibreOffice) -----
 
-class VenueWorkbooks : public ::testing::TestWithParam<std::tuple<const char*, CellCase>> {};
+class VenueWorkbooks : public ::testing::TestWithParam<std::tuple<std::string, CellCase>> {};
 
 TEST_P(VenueWorkbooks, ReadAsTrimmedText) {
     const auto& [file, c] = GetParam();
     SpreadsheetReader reader;
-    ASSERT_EQ(reader.Open(Fixture(QString::fromUtf8(file))), QString());
+    ASSERT_EQ(reader.Open(Fixture(QString::fromStdString(file))), QString());
     EXPECT_EQ(reader.Cell(c.row, c.column).toStdString(), std::string(c.expected));
     EXPECT_EQ(reader.DataRowCount(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Venues, VenueWorkbooks,
-                         ::testing::Combine(::testing::Values("venues.xls", "venues_office.xlsx"),
+                         ::testing::Combine(::testing::Values(std::string("venues.xls"), std::string("venues_office.xlsx")),
                                             ::testing::Values(CellCase{"header", 1, 2, "最多容纳班数"},
                                                               CellCase{"chinese_name", 2, 1, "实验室"},
                                                               CellCase{"number_as_whole_text", 2, 2, "2"},
@@ -182,10 +182,10 @@ INSTANTIATE_TEST_SUITE_P(All, BadFiles,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Small files that claim far more memory than an import can use are refused as damaged.
-class OversizedFiles : public ::testing::TestWithParam<const char*> {};
+class OversizedFiles : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(OversizedFiles, AreRefusedAsDamaged) {
-    const QString path = Fixture(u"hostile/"_s + QString::fromUtf8(GetParam()));
+    const QString path = Fixture(u"hostile/"_s + QString::fromStdString(GetParam()));
     SpreadsheetReader reader;
     const QString message = reader.Open(path);
     EXPECT_EQ(message, DamagedFileMessage(path));
@@ -193,8 +193,8 @@ TEST_P(OversizedFiles, AreRefusedAsDamaged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, OversizedFiles,
-                         ::testing::Values("oversized_part.xlsx", "too_many_values.xlsx",
-                                           "huge_dimensions.xls"),
+                         ::testing::Values(std::string("oversized_part.xlsx"), std::string("too_many_values.xlsx"),
+                                           std::string("huge_dimensions.xls")),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name)
@@ -210,6 +210,20 @@ TEST(SpreadsheetReader, ValuesBeyondTheImportWindowAreSkipped) {
     EXPECT_EQ(reader.LastColumn(), 256);  // IV, the last column an import reads
     EXPECT_EQ(reader.LastRow(), 2);
     EXPECT_EQ(reader.DataRowCount(), 1);
+}
+
+// Inputs found by fuzzing the readers (scripts/fuzz.sh): each once crashed, hung or blew up the
+// memory of a reader. Each must now end in cells or a message, and a message leaves no cells.
+TEST(FuzzFindings, EndInCellsOrAMessage) {
+    const QDir folder(Fixture(u"fuzz"_s));
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        SpreadsheetReader reader;
+        const QString message = reader.Open(folder.filePath(file));
+        if (!message.isEmpty()) EXPECT_EQ(reader.LastRow(), 0);
+    }
 }
 
 TEST(SpreadsheetReader, AFailedOpenForgetsThePreviousFile) {

@@ -25,6 +25,7 @@ struct AuditCase {
     std::function<void(WorkingSet&)> setup;
     std::set<Breach> expected;
 };
+void PrintTo(const AuditCase& c, std::ostream* os) { *os << c.name; }
 
 void Put(WorkingSet& ws, int klass, LessonEntry e, int day = kMon, int period = 3) {
     ws.grid.Append(day, period, klass, e);

@@ -23,6 +23,7 @@ using V = PlacementVerdict;
 enum class Impl { Indexed, Reference };
 
 std::string ImplName(Impl i) { return i == Impl::Indexed ? "indexed" : "reference"; }
+void PrintTo(Impl i, std::ostream* os) { *os << ImplName(i); }
 
 // The test school: 3 classes, 6 teachers, 4 subjects (1 物理, 2 化学, 3 数学, 4 语文), venue 1 of
 // capacity 2 and venue 2 of capacity 1. Monday is day 2; period 3 lies in the morning.
@@ -46,6 +47,7 @@ struct OccupancyCase {
     OccupancyQuery q;
     V expected;
 };
+void PrintTo(const OccupancyCase& c, std::ostream* os) { *os << c.name; }
 
 void Put(WorkingSet& ws, int klass, LessonEntry e, int day = kMon, int period = 3) {
     ws.grid.Append(day, period, klass, e);
@@ -264,6 +266,7 @@ struct RestrictionCase {
     int venue;
     V expected;
 };
+void PrintTo(const RestrictionCase& c, std::ostream* os) { *os << c.name; }
 
 const RestrictionCase kRestrictions[] = {
     {"unmarked", [](WorkingSet&) {}, 1, 1, 1, V::Ok},
@@ -336,6 +339,7 @@ struct AdjustCase {
     int week;
     V expected;
 };
+void PrintTo(const AdjustCase& c, std::ostream* os) { *os << c.name; }
 
 // Class 1's maths uses venue 2 (capacity 1) by an odd/even rule. Main segment: periods 2..9.
 const AdjustCase kAdjust[] = {
@@ -405,6 +409,7 @@ struct JudgeCase {
     std::function<void(WorkingSet&)> setup;
     V expected;
 };
+void PrintTo(const JudgeCase& c, std::ostream* os) { *os << c.name; }
 
 // Plan row 1: class 1, maths, teacher 3, 5 main-segment lessons; judged at Monday period 3.
 const JudgeCase kJudge[] = {
@@ -481,6 +486,7 @@ struct SwapCase {
     std::function<void(WorkingSet&)> setup;
     int code;
 };
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
 
 // Class 1 exchanges Monday period 3 (A) with Tuesday period 5 (B).
 const SwapCase kSwap[] = {

@@ -52,6 +52,7 @@ struct DeleteCase {
     std::size_t undoRows;
     SegmentCounts mathsExecuted, mathsManual;  // of plan row 1 afterwards, main segment counted 3/2 before
 };
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
 
 class DeleteCellLessonsTest : public ::testing::TestWithParam<DeleteCase> {};
 

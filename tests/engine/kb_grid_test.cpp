@@ -18,6 +18,7 @@ struct GridChangeCase {
     const char* name;
     std::function<void(WorkingSet&)> change;
 };
+void PrintTo(const GridChangeCase& c, std::ostream* os) { *os << c.name; }
 
 const GridChangeCase kChanges[] = {
     {"remove_first_class", [](WorkingSet& ws) { ws.RemoveClassRow(1); }},

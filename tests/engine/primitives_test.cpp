@@ -20,6 +20,7 @@ struct SegmentCase {
     int segment;
     int firstPeriod, lastPeriod;
 };
+void PrintTo(const SegmentCase& c, std::ostream* os) { *os << c.name; }
 
 class SegmentOfPeriodTest : public ::testing::TestWithParam<SegmentCase> {};
 
@@ -88,6 +89,7 @@ struct TakeOutCase {
     int subject, teacher;
     KBCell after;
 };
+void PrintTo(const TakeOutCase& c, std::ostream* os) { *os << c.name; }
 
 class TakeOutLessonTest : public ::testing::TestWithParam<TakeOutCase> {};
 
@@ -125,6 +127,7 @@ struct ConsecutiveCase {
     std::vector<ConsecutiveRule> rules;
     ConsecutiveLookup expected;
 };
+void PrintTo(const ConsecutiveCase& c, std::ostream* os) { *os << c.name; }
 
 class FindConsecutiveRuleTest : public ::testing::TestWithParam<ConsecutiveCase> {};
 
@@ -189,6 +192,7 @@ struct RenumberCase {
     std::vector<Pos> lessons;
     std::vector<Pos> withVenue;
 };
+void PrintTo(const RenumberCase& c, std::ostream* os) { *os << c.name; }
 
 class RenumberVenueUseTest : public ::testing::TestWithParam<RenumberCase> {};
 

@@ -59,6 +59,7 @@ struct UndoCase {
     std::function<void(WorkingSet&)> setup;
     std::function<UndoRecord(WorkingSet&)> change;  // makes the change and returns its record
 };
+void PrintTo(const UndoCase& c, std::ostream* os) { *os << c.name; }
 
 UndoRecord Placement(std::vector<UndoLesson> rows) { return {UndoKind::Placement, std::move(rows), {}}; }
 

@@ -91,6 +91,7 @@ struct BadRowCase {
     const char* message;
     int grades, classes, subjects, teachers;  // base data after the import
 };
+void PrintTo(const BadRowCase& c, std::ostream* os) { *os << c.name; }
 
 class BadRows : public EmptyProject, public ::testing::WithParamInterface<BadRowCase> {};
 

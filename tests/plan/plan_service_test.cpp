@@ -79,6 +79,7 @@ struct RefusalCase {
     int klass, subject, teacher, level, sync;
     const char* message;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class PlanRefusals : public PlanServiceTest, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -139,6 +140,7 @@ struct RuleCase {
     int klass, subject, teacher;
     bool keepsPairRules, keepsCombined;
 };
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
 class EditRuleRows : public PlanServiceTest, public ::testing::WithParamInterface<RuleCase> {};
 
@@ -238,6 +240,7 @@ struct FailureCase {
     const char* name;
     std::function<plan::PlanChange(plan::PlanService&)> change;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class PlanFailures : public PlanFixture, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -49,6 +49,7 @@ struct RefusalCase {
     const char* message;
     bool information;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -158,6 +159,7 @@ struct WeekCase {
     bool saturday, sunday;
     int colW, rowH;
 };
+void PrintTo(const WeekCase& c, std::ostream* os) { *os << c.name; }
 
 class WeekGridGeometryTest : public ::testing::TestWithParam<WeekCase> {};
 

@@ -56,6 +56,7 @@ struct ColorCase {
     int value;
     const char* text;
 };
+void PrintTo(const ColorCase& c, std::ostream* os) { *os << c.name; }
 
 class ColorTextTest : public ::testing::TestWithParam<ColorCase> {};
 
@@ -87,6 +88,7 @@ struct FieldCase {
     const char* height;
     bool ok;
 };
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 class PaperFieldTest : public ::testing::TestWithParam<FieldCase> {};
 

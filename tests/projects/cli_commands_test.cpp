@@ -31,6 +31,7 @@ struct UsageCase {
     QStringList args;     // after --db PATH
     const char* message;  // part of the error text
 };
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class CliUsageTest : public ::testing::TestWithParam<UsageCase> {};
 

@@ -30,6 +30,7 @@ struct FormatCase {
     std::vector<Spot> lessons;   // stored lessons (every third placed by hand)
     std::vector<Spot> expected;  // where each one is afterwards; {0, 0} = dropped
 };
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 ProjectFormat Fmt(int z, int s, int x, int w, bool sat = false, bool sun = false) {
     ProjectFormat f;
@@ -231,6 +232,7 @@ struct ValidationCase {
     FormatInput input;
     const char16_t* message;
 };
+void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
 
 class FormatValidationTest : public ::testing::TestWithParam<ValidationCase> {};
 

@@ -27,6 +27,7 @@ struct SampleCase {
     bool tight;
     std::uint32_t seed;
 };
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.name; }
 
 class SampleSchoolTest : public StoreFixture, public ::testing::WithParamInterface<SampleCase> {
 protected:
