@@ -3,11 +3,12 @@
 
 #include "cli/cli.h"
 #include "engine/auto_schedule.h"
+#include "services/scheduling/schedule_request.h"
 #include "store/database.h"
+#include "store/lessons_digest.h"
 #include "store/projects_table.h"
 #include "store/settings.h"
 #include "store/working_set_store.h"
-#include "services/scheduling/schedule_request.h"
 
 namespace kelvora::cli {
 
@@ -62,9 +63,20 @@ int CliSchedule(CliContext& ctx) {
     QElapsedTimer timer;
     timer.start();
     const QSqlDatabase db = ctx.db.Connection();
-    const auto info = store::FindProjectByName(db, project);
+    QString readError;
+    const auto info = store::FindProjectByName(db, project, &readError);
+    if (!readError.isEmpty()) {
+        ctx.err << "schedule: cannot read the projects: " << readError << Qt::endl;
+        return kExitUsage;
+    }
     if (!info) {
         ctx.err << "schedule: no project named " << project.trimmed() << Qt::endl;
+        return kExitUsage;
+    }
+    // Taken before loading: a save by someone else in between is then reported, never overwritten.
+    const std::optional<QByteArray> loadedLessons = store::StoredLessonsDigest(db, info->kbid, &readError);
+    if (!loadedLessons) {
+        ctx.err << "schedule: cannot read the project's lessons: " << readError << Qt::endl;
         return kExitUsage;
     }
     WorkingSet ws;
@@ -104,8 +116,15 @@ int CliSchedule(CliContext& ctx) {
     }
 
     if (result.stop != AutoStop::EmptyTable) {
-        if (QString e = store::SaveWorkingSet(db, ws); !e.isEmpty()) {
-            ctx.err << "schedule: cannot save the timetable: " << e << Qt::endl;
+        const store::CheckedSave saved = store::SaveWorkingSetIfUnchanged(db, ws, *loadedLessons);
+        if (saved.status == store::CheckedSave::Status::ChangedSinceLoad) {
+            ctx.err << "schedule: the project's timetable was saved by another program or user while "
+                       "scheduling; nothing was saved"
+                    << Qt::endl;
+            return kExitFailed;
+        }
+        if (saved.status != store::CheckedSave::Status::Saved) {
+            ctx.err << "schedule: cannot save the timetable: " << saved.error << Qt::endl;
             return kExitUsage;
         }
     }

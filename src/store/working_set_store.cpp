@@ -271,6 +271,11 @@ QString SaveWorkingSet(const QSqlDatabase& db, const WorkingSet& ws) {
     Transaction tx(db);
     if (!tx.Started()) return tx.Error();
     if (QString err = LockProject(db, ws.kbid); !err.isEmpty()) return err;
+    if (QString err = WriteWorkingSet(db, ws); !err.isEmpty()) return err;
+    return tx.Commit();
+}
+
+QString WriteWorkingSet(const QSqlDatabase& db, const WorkingSet& ws) {
     if (QString err = Exec(db, u"DELETE FROM ClassKB WHERE KBID = ?"_s, {ws.kbid}); !err.isEmpty())
         return err;
     const KBGrid& grid = ws.grid;
@@ -313,8 +318,7 @@ QString SaveWorkingSet(const QSqlDatabase& db, const WorkingSet& ws) {
             !err.isEmpty())
             return err;
     }
-    if (QString err = counters.Finish(); !err.isEmpty()) return err;
-    return tx.Commit();
+    return counters.Finish();
 }
 
 QString NameOfKey(const QSqlDatabase& db, int kbid, const QString& keyName, int key) {

@@ -29,6 +29,9 @@ QString LoadWorkingSet(const QSqlDatabase& db, int kbid, WorkingSet& ws,
 // order) and the plan's executed and manual counts, in one transaction. On failure nothing changes
 // and the error text is returned.
 QString SaveWorkingSet(const QSqlDatabase& db, const WorkingSet& ws);
+// The writes of SaveWorkingSet without the transaction (and its LockProject), for callers that
+// run their own.
+QString WriteWorkingSet(const QSqlDatabase& db, const WorkingSet& ws);
 
 // Name of the thing with key `key` in the open project ("TeacherID", "SubjectID", "CDID",
 // "GradeID", "ClassID"); empty when there is none.

@@ -13,11 +13,12 @@
 #include <QtTest>
 #include <memory>
 
-#include "forms/shell/help.h"
 #include "app/composition_root.h"
+#include "fixture.h"
+#include "forms/shell/help.h"
 #include "forms/shell/main_form.h"
 #include "forms/shell/messenger.h"
-#include "fixture.h"
+#include "services/projects/project_service.h"
 #include "store/database.h"
 
 using namespace kelvora;
@@ -71,6 +72,8 @@ private slots:
     void askToSave_data();
     void askToSave();
     void askToSaveNotAskedWhenSaved();
+    void saveAfterAnotherInstanceSaved_data();
+    void saveAfterAnotherInstanceSaved();
     void closeQuery_data();
     void closeQuery();
     void dispatch_data();
@@ -404,6 +407,68 @@ void MainFormTest::askToSave() {
     QCOMPARE(
         w.data.Count(u"SELECT COUNT(*) FROM ClassKB WHERE KBID = ? AND ZS = 3 AND JS = 2"_s, {w.school.kbid}),
         saved ? 1 : 0);
+}
+
+// Another instance saved the project's lessons after this window loaded it: the save asks
+// overwrite (Yes) / save as a new project (No) / cancel, and never overwrites silently.
+void MainFormTest::saveAfterAnotherInstanceSaved_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("mineStored");    // this window's lesson in the project
+    QTest::addColumn<bool>("theirsStored");  // the other instance's lesson in the project
+    QTest::addColumn<int>("newProjects");
+    QTest::newRow("cancel keeps theirs") << int(QMessageBox::Cancel) << false << true << 0;
+    QTest::newRow("overwrite") << int(QMessageBox::Yes) << true << false << 0;
+    QTest::newRow("save as a new project") << int(QMessageBox::No) << false << true << 1;
+}
+
+void MainFormTest::saveAfterAnotherInstanceSaved() {
+    QFETCH(int, answer);
+    QFETCH(bool, mineStored);
+    QFETCH(bool, theirsStored);
+    QFETCH(int, newProjects);
+    Window w(true);
+    w.data.AddPlan(w.school.kbid, w.school.grade1, w.school.class1, w.school.subject, 0);
+    QVERIFY(w.main->LoadProject(w.school.kbid));
+    LessonEntry lesson;
+    lesson.subject = 1;
+    lesson.teacher = 2;
+    w.main->Ws().grid.Append(3, 2, 1, lesson);
+    w.main->SetSaveEnabled(true);
+    // The other instance's save: a lesson at Wednesday, period 4.
+    w.data.Run(
+        u"INSERT INTO ClassKB (KBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, "
+        "LTJS, ZXKS) VALUES (?, ?, ?, 4, 4, ?, 0, 0, 0, 1, 1, 1)"_s,
+        {w.school.kbid, w.school.grade1, w.school.class1, w.school.subject});
+    int handlerCalls = 0;
+    int copy = 0;
+    w.main->SetSaveAsNewProjectHandler([&](QWidget*) {
+        ++handlerCalls;
+        const projects::ProjectOutcome saved =
+            projects::SaveLessonsAsNewProject(w.db.Connection(), w.main->Ws(), u"高中课表（我的）"_s);
+        copy = saved.kbid;
+        return saved.kbid;
+    });
+    ScopedRecordingMessenger messages;
+    messages.recorder.answers << QMessageBox::StandardButton(answer);
+
+    QCOMPARE(w.main->SaveKBItemClick(), answer != int(QMessageBox::Cancel));
+    QCOMPARE(messages.recorder.records.size(), 1);
+    QCOMPARE(messages.recorder.records[0].kind, Messenger::Kind::Question);
+    QVERIFY(messages.recorder.records[0].text.contains(u"已被其它程序或用户保存"_s));
+    auto lessonsAt = [&](int kbid, int day, int period) {
+        return w.data.Count(u"SELECT COUNT(*) FROM ClassKB WHERE KBID = ? AND ZS = ? AND JS = ?"_s,
+                            {kbid, day, period});
+    };
+    QCOMPARE(lessonsAt(w.school.kbid, 3, 2), mineStored ? 1 : 0);
+    QCOMPARE(lessonsAt(w.school.kbid, 4, 4), theirsStored ? 1 : 0);
+    QCOMPARE(handlerCalls, newProjects);
+    if (newProjects) {
+        QVERIFY(copy != 0);
+        QCOMPARE(lessonsAt(copy, 3, 2), 1);  // mine, in the new project, which is now open
+        QCOMPARE(lessonsAt(copy, 4, 4), 0);
+        QCOMPARE(w.main->Ws().kbid, copy);
+    }
+    QCOMPARE(w.main->SaveEnabled(), answer == int(QMessageBox::Cancel));
 }
 
 void MainFormTest::askToSaveNotAskedWhenSaved() {

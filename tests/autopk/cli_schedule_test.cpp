@@ -79,6 +79,29 @@ protected:
     testing::TestDatabase m_db;
 };
 
+// Another instance saves the project's timetable while the run is on: the run refuses to save
+// over it (exit 1) and the other instance's lessons stay. The other save is a trigger on the
+// load's "mark the project open", so it lands between the load and the save every time.
+TEST_F(CliSchedule, ATimetableSavedElsewhereDuringTheRunIsNotOverwritten) {
+    {
+        store::Database db;
+        ASSERT_EQ(db.Open(DbPath()), QString());
+        ASSERT_EQ(store::Exec(db.Connection(), u"UPDATE KBSet SET OpenFlag = 0"_s), QString());
+        ASSERT_EQ(store::Exec(db.Connection(),
+                              u"CREATE TRIGGER other_instance AFTER UPDATE OF OpenFlag ON KBSet WHEN NEW.OpenFlag = 1 "
+                              "BEGIN INSERT INTO ClassKB (KBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, "
+                              "YXSD, ManualKE, LTJS, ZXKS) SELECT NEW.KBID, GradeID, ClassID, 2, 1, 0, 0, 0, 0, 1, 1, 1 "
+                              "FROM ClassSet WHERE KBID = NEW.KBID LIMIT 1; END"_s),
+                  QString());
+    }
+    const QStringList before = SavedRows();
+    const CliRun r = Run({u"schedule"_s, u"--project"_s, kProject, u"--seed"_s, u"1"_s});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"another program or user"_s)) << r.err.toStdString();
+    const QStringList after = SavedRows();
+    EXPECT_EQ(after.size(), before.size() + 1);  // only the other instance's lesson
+}
+
 TEST_F(CliSchedule, SmallSchoolIsScheduledCompletelyAndSavedSoundly) {
     const CliRun r = Run({u"schedule"_s, u"--project"_s, kProject, u"--seed"_s, u"1"_s});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "store/lessons_digest.h"
 #include "store/projects_table.h"
 #include "store/working_set_store.h"
 #include "store_fixture.h"
@@ -34,7 +35,8 @@ protected:
         EXPECT_TRUE(err.isEmpty()) << err.toStdString();
         return ws;
     }
-    int kbid = 0, grade = 0, class1 = 0, class2 = 0, t1 = 0, t2 = 0, chinese = 0, music = 0, art = 0, venue = 0;
+    int kbid = 0, grade = 0, class1 = 0, class2 = 0, t1 = 0, t2 = 0, chinese = 0, music = 0, art = 0,
+        venue = 0;
 };
 
 }  // namespace
@@ -63,7 +65,7 @@ TEST_F(LoaderTest, RestrictionMatrixAbsentUnlessMarkedInsideTheFormat) {
     Build();
     AddRestriction(kbid, u"教师受限"_s, t1, 3, 2, 0);
     AddRestriction(kbid, u"教师受限"_s, t1, 4, 5, 1);
-    AddRestriction(kbid, u"课程受限"_s, music, 8, 1, 0);  // Sunday column, not in a 5-day week
+    AddRestriction(kbid, u"课程受限"_s, music, 8, 1, 0);    // Sunday column, not in a 5-day week
     AddRestriction(kbid, u"班级受限"_s, class2, 2, 12, 0);  // period 12 of 11
     const WorkingSet ws = Load();
     ASSERT_TRUE(ws.Teacher(1).restriction.has_value());
@@ -200,4 +202,40 @@ TEST_F(SaveTest, OtherProjectsAreUntouched) {
     WorkingSet ws = Load();
     ASSERT_EQ(SaveWorkingSet(Db(), ws), QString());
     EXPECT_EQ(Count(u"SELECT COUNT(*) FROM ClassKB WHERE KBID = ?"_s, {other}), 1);
+}
+
+// ---- saves of a project another instance saved since it was loaded ------------------------------
+
+TEST_F(SaveTest, ASaveByAnotherInstanceSinceTheLoadIsReportedNotOverwritten) {
+    Build();
+    AddLesson(kbid, grade, class1, 2, 2, chinese, t1);
+    const QByteArray loaded = StoredLessonsDigest(Db(), kbid).value();
+    WorkingSet mine = Load();
+    mine.grid.Append(3, 3, 1, {1, 1, 0, 0, 1, 1, 1});
+
+    // Another instance loads, places a lesson and saves first.
+    WorkingSet theirs = Load();
+    theirs.grid.Append(4, 4, 1, {1, 1, 0, 0, 1, 1, 1});
+    ASSERT_EQ(SaveWorkingSet(Db(), theirs), QString());
+
+    const CheckedSave refused = SaveWorkingSetIfUnchanged(Db(), mine, loaded);
+    EXPECT_EQ(refused.status, CheckedSave::Status::ChangedSinceLoad);
+    EXPECT_EQ(Load().grid, theirs.grid);  // nothing of mine was written
+
+    // Loaded again, the next save goes through and hands back the digest for the one after.
+    const QByteArray reloaded = StoredLessonsDigest(Db(), kbid).value();
+    const CheckedSave saved = SaveWorkingSetIfUnchanged(Db(), mine, reloaded);
+    ASSERT_EQ(saved.status, CheckedSave::Status::Saved) << saved.error.toStdString();
+    EXPECT_EQ(Load().grid, mine.grid);
+    EXPECT_EQ(SaveWorkingSetIfUnchanged(Db(), mine, saved.digest).status, CheckedSave::Status::Saved);
+}
+
+TEST_F(SaveTest, TheSameLessonsSavedAgainElsewhereAreNoConflict) {
+    Build();
+    AddLesson(kbid, grade, class1, 2, 2, chinese, t1);
+    const QByteArray loaded = StoredLessonsDigest(Db(), kbid).value();
+    WorkingSet ws = Load();
+    ASSERT_EQ(SaveWorkingSet(Db(), ws), QString());  // new row keys, same lessons
+    EXPECT_EQ(StoredLessonsDigest(Db(), kbid).value(), loaded);
+    EXPECT_EQ(SaveWorkingSetIfUnchanged(Db(), ws, loaded).status, CheckedSave::Status::Saved);
 }

@@ -1,6 +1,11 @@
 #include "forms/projects/project_commands.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
+
 #include "forms/shell/main_form.h"
+#include "forms/shell/messenger.h"
+#include "services/projects/project_service.h"
 #include "forms/projects/kb_format_form.h"
 #include "forms/projects/project_forms.h"
 #include "store/database.h"
@@ -38,6 +43,23 @@ void InstallProjectCommands(app::TMainForm& form) {
         TSaveAsKBForm dialog(window->Db().Connection(), ws.kbid, QString::fromStdString(ws.kbmc), loader,
                              window);
         dialog.exec();
+    });
+    // The save found the project changed by someone else and the user chose a new project.
+    form.SetSaveAsNewProjectHandler([window](QWidget* parent) {
+        const WorkingSet& ws = window->Ws();
+        QString name = QString::fromStdString(ws.kbmc) + u"的副本"_s;
+        for (;;) {
+            bool ok = false;
+            name = QInputDialog::getText(parent, u"另存为新课表"_s, u"新课表名称："_s, QLineEdit::Normal, name, &ok);
+            if (!ok) return 0;
+            const ProjectOutcome saved = SaveLessonsAsNewProject(window->Db().Connection(), ws, name);
+            if (saved.Ok()) return saved.kbid;
+            if (saved.error.startsWith(u"另存为新课表失败"_s)) {
+                app::Messenger::Instance().Error(parent, saved.error);
+                return 0;
+            }
+            app::Messenger::Instance().Warning(parent, saved.error);  // a name refused: ask again
+        }
     });
     form.SetCommandHandler(u"DelKBItem"_s, [window, loader] {
         if (!window->ProjectOpen()) return;

@@ -28,6 +28,7 @@
 #include "services/views/name_order.h"
 #include "store/database.h"
 #include "store/sql.h"
+#include "store/lessons_digest.h"
 #include "store/working_set_store.h"
 
 namespace kelvora::app {
@@ -415,10 +416,14 @@ QString TMainForm::TryLoadProject(int kbid, const std::function<void()>& progres
     if (m_cellsMarked) ClearCellMarks();
 
     QString error;
-    if (!m_db.IsOpen())
+    if (!m_db.IsOpen()) {
         error = u"数据库没有打开。"_s;
-    else
-        error = store::LoadWorkingSet(m_db.Connection(), kbid, m_ws, progressStep);
+    } else {
+        // Taken before loading: a save by someone else in between is then asked about, never
+        // silently overwritten.
+        m_loadedLessons = store::StoredLessonsDigest(m_db.Connection(), kbid, &error).value_or(QByteArray());
+        if (error.isEmpty()) error = store::LoadWorkingSet(m_db.Connection(), kbid, m_ws, progressStep);
+    }
     if (!error.isEmpty()) m_ws.Clear();
 
     SetCaption();
@@ -451,14 +456,42 @@ bool TMainForm::AskToSave() {
 }
 
 bool TMainForm::SaveKBItemClick() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString error =
-        m_db.IsOpen() ? store::SaveWorkingSet(m_db.Connection(), m_ws) : u"数据库没有打开。"_s;
-    QApplication::restoreOverrideCursor();
-    if (!error.isEmpty()) {
-        Messenger::Instance().Error(this, u"保存课表失败，已保存的课表没有改变：\n"_s + error);
+    if (!m_db.IsOpen()) {
+        Messenger::Instance().Error(this, u"保存课表失败，已保存的课表没有改变：\n数据库没有打开。"_s);
         return false;
     }
+    const QSqlDatabase db = m_db.Connection();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    store::CheckedSave saved = store::SaveWorkingSetIfUnchanged(db, m_ws, m_loadedLessons);
+    QApplication::restoreOverrideCursor();
+    if (saved.status == store::CheckedSave::Status::ChangedSinceLoad) {
+        const auto answer = Messenger::Instance().Question(
+            this,
+            u"课表“%1”在打开之后已被其它程序或用户保存过。\n"
+            "选“是”用本窗口的排课结果覆盖对方保存的结果；\n"
+            "选“否”把本窗口的排课结果另存为新课表；\n"
+            "选“取消”不保存。"_s.arg(QString::fromStdString(m_ws.kbmc)),
+            QString::fromUtf16(kAppTitle), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+            QMessageBox::Cancel, QMessageBox::Warning);
+        if (answer == QMessageBox::Cancel) return false;
+        if (answer == QMessageBox::No) {
+            const int copy = m_saveAsNewProject ? m_saveAsNewProject(this) : 0;
+            if (copy == 0) return false;
+            SetSaveEnabled(false);  // the lessons are stored in the new project, which opens now
+            LoadProject(copy);
+            return true;
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const QString error = store::SaveWorkingSet(db, m_ws);
+        QApplication::restoreOverrideCursor();
+        saved = {error.isEmpty() ? store::CheckedSave::Status::Saved : store::CheckedSave::Status::Failed, error,
+                 error.isEmpty() ? store::StoredLessonsDigest(db, m_ws.kbid).value_or(QByteArray()) : QByteArray()};
+    }
+    if (saved.status != store::CheckedSave::Status::Saved) {
+        Messenger::Instance().Error(this, u"保存课表失败，已保存的课表没有改变：\n"_s + saved.error);
+        return false;
+    }
+    m_loadedLessons = saved.digest;
     SetSaveEnabled(false);
     return true;
 }

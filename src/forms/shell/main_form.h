@@ -120,8 +120,14 @@ public:
     // when the caller must stop (Cancel).
     bool AskToSave();
     // SaveKBItemClick: writes the WorkingSet, disables the save command. Returns false on failure
-    // (reported through the Messenger; the command stays enabled).
+    // (reported through the Messenger; the command stays enabled). When another program instance
+    // or user saved the project's lessons since they were loaded here, asks first: overwrite
+    // ("是"), save as a new project ("否", through the handler below) or cancel.
     bool SaveKBItemClick();
+    // Saves the WorkingSet's lessons into a new project (asking its name) and returns its key, 0
+    // when cancelled or failed (already reported). Installed by the projects feature.
+    using SaveAsNewProjectHandler = std::function<int(QWidget* parent)>;
+    void SetSaveAsNewProjectHandler(SaveAsNewProjectHandler handler) { m_saveAsNewProject = std::move(handler); }
     void SetSaveEnabled(bool enabled);
     bool SaveEnabled() const;
     // "撤消排课" / "恢复排课": menu item, pop-up twin and tool button together.
@@ -259,6 +265,8 @@ private:
 
     std::map<QString, QAction*> m_actions;  // every menu item, twin and tool button name
     std::map<QString, std::function<void()>> m_handlers;
+    SaveAsNewProjectHandler m_saveAsNewProject;
+    QByteArray m_loadedLessons;  // digest of the open project's stored lessons when it was loaded
     QStringList m_commandOrder;
     std::map<QString, QString> m_twinOf;  // menu item -> pop-up twin
 

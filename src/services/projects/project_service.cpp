@@ -341,4 +341,54 @@ ProjectOutcome DeleteProject(const QSqlDatabase& db, int kbid) {
     return {next, {}};
 }
 
+namespace {
+
+// True when `a` and `b` hold the same things in the same row order, so that row numbers (the
+// lessons' references) mean the same in both.
+bool SameRows(const WorkingSet& a, const WorkingSet& b) {
+    auto names = [](const auto& x, const auto& y) {
+        if (x.size() != y.size()) return false;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (x[i].name != y[i].name) return false;
+        return true;
+    };
+    if (!names(a.teachers, b.teachers) || !names(a.subjects, b.subjects) || !names(a.venues, b.venues) ||
+        !names(a.grades, b.grades) || !names(a.classes, b.classes) || a.plan.size() != b.plan.size())
+        return false;
+    for (size_t i = 0; i < a.plan.size(); ++i)
+        if (a.plan[i].klass != b.plan[i].klass || a.plan[i].subject != b.plan[i].subject ||
+            a.plan[i].teacher != b.plan[i].teacher)
+            return false;
+    const ProjectFormat &f = a.format, &g = b.format;
+    return f.early == g.early && f.morning == g.morning && f.afternoon == g.afternoon && f.evening == g.evening &&
+           f.saturday == g.saturday && f.sunday == g.sunday;
+}
+
+}  // namespace
+
+ProjectOutcome SaveLessonsAsNewProject(const QSqlDatabase& db, const WorkingSet& ws, const QString& newName) {
+    if (QString refusal = CheckSaveAsName(db, QString::fromStdString(ws.kbmc), newName); !refusal.isEmpty())
+        return {0, refusal};
+    const ProjectOutcome copy = CopyProject(db, ws.kbid, newName);
+    if (!copy.Ok()) return copy;
+    WorkingSet target;
+    QString error = store::LoadWorkingSet(db, copy.kbid, target);
+    if (error.isEmpty() && !SameRows(ws, target))
+        error = u"课表的基础数据、教学计划或格式在打开之后也已改变，排课结果无法对应。"_s;
+    if (error.isEmpty()) {
+        target.grid = ws.grid;
+        for (size_t i = 0; i < target.plan.size(); ++i) {
+            target.plan[i].executed = ws.plan[i].executed;
+            target.plan[i].manual = ws.plan[i].manual;
+        }
+        error = store::SaveWorkingSet(db, target);
+    }
+    if (!error.isEmpty()) {
+        DeleteProject(db, copy.kbid);
+        store::MarkProjectOpen(db, ws.kbid);
+        return {0, WithContext(u"另存为新课表失败，没有保存。"_s, error)};
+    }
+    return copy;
+}
+
 }  // namespace kelvora::projects

@@ -14,8 +14,10 @@
 
 #include <QSqlDatabase>
 #include <QString>
+
 #include <functional>
 #include <optional>
+#include "engine/working_set.h"
 
 namespace kelvora::projects {
 
@@ -72,6 +74,12 @@ ProjectOutcome CopyProject(const QSqlDatabase& db, int sourceKbid, const QString
 // next one in KBID order, or the one before when `kbid` was the last; 0 when none is left. When
 // the deleted project was the open one, that project is marked open.
 ProjectOutcome DeleteProject(const QSqlDatabase& db, int kbid);
+
+// Saves the lessons and plan counters of `ws` (the open project, whose stored timetable someone
+// else changed since it was loaded) into a new project `newName`: a copy of the stored project
+// that becomes the open one. Refused, leaving nothing behind, when the stored base data, plan or
+// format no longer match `ws` row by row (the lessons would name other things).
+ProjectOutcome SaveLessonsAsNewProject(const QSqlDatabase& db, const WorkingSet& ws, const QString& newName);
 
 // Number of steps CopyProject reports for `sourceKbid` (the progress bar's maximum).
 int CopySteps(const QSqlDatabase& db, int sourceKbid);
