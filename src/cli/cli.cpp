@@ -88,6 +88,14 @@ const std::vector<Command>& Commands() {
          "       [--grade NAME] [--name NAME] (--pdf FILE | --xlsx FILE)\n"
          "                            write timetables to a PDF file or an .xlsx workbook",
          CliExport, true},
+        {"format",
+         "format --project NAME --periods EARLY,MORNING,AFTERNOON,EVENING [--saturday] [--sunday]\n"
+         "                            change the day and period format (lessons outside it are dropped)",
+         CliFormat},
+        {"import",
+         "import --project NAME --kind teachers|subjects|venues|grades|classes --file PATH\n"
+         "                            import base data from a spreadsheet (.xlsx or .xls)",
+         CliImport},
     };
     return kCommands;
 }

@@ -49,5 +49,7 @@ int CliAudit(CliContext& ctx);
 int CliPlan(CliContext& ctx);
 int CliCopyDatabase(CliContext& ctx);
 int CliExport(CliContext& ctx);
+int CliFormat(CliContext& ctx);
+int CliImport(CliContext& ctx);
 
 }  // namespace kelvora::cli
