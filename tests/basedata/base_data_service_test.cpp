@@ -29,6 +29,14 @@ const char* KindName(BaseKind kind) {
     return "class";
 }
 
+}  // namespace
+
+namespace kelvora::basedata {
+void PrintTo(BaseKind kind, std::ostream* os) { *os << KindName(kind); }
+}  // namespace kelvora::basedata
+
+namespace {
+
 // A valid record of each kind with the given name.
 Record Valid(BaseKind kind, const QString& name) {
     switch (kind) {
@@ -71,6 +79,7 @@ struct NameCase {
     const char* upperExisting;  // non-null: the existing name in other Latin case
     bool accepted;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class AddNames : public SchoolFixture,
                  public ::testing::WithParamInterface<std::tuple<BaseKind, NameCase>> {};
@@ -147,6 +156,7 @@ struct UnchangedCase {
     BaseKind kind;
     int row;
 };
+void PrintTo(const UnchangedCase& c, std::ostream* os) { *os << c.name; }
 class EditUnchanged : public SchoolFixture, public ::testing::WithParamInterface<UnchangedCase> {};
 
 TEST_P(EditUnchanged, WritesNothing) {
@@ -203,6 +213,7 @@ struct UseCase {
     const char* sql;  // inserts the reference; ? = KBID, then the key of row `row`
     bool inUse;
 };
+void PrintTo(const UseCase& c, std::ostream* os) { *os << c.name; }
 
 class InUseLookups : public SchoolFixture, public ::testing::WithParamInterface<UseCase> {};
 
@@ -297,6 +308,7 @@ struct UnsavedCase {
     LessonEntry entry;
     int klass;
 };
+void PrintTo(const UnsavedCase& c, std::ostream* os) { *os << c.name; }
 class UnsavedLessons : public SchoolFixture, public ::testing::WithParamInterface<UnsavedCase> {};
 
 TEST_P(UnsavedLessons, MakeARowInUse) {
@@ -573,3 +585,79 @@ TEST_F(SchoolFixture, LegacyXlsSheetImportsVenues) {
 }
 
 }  // namespace
+
+// ---- hostile names ------------------------------------------------------------------------------
+
+// Names that break string-built SQL, LIKE patterns, escaping or case folding: each is stored and
+// found back exactly through every kind's add, lookup, edit, export and import.
+struct HostileName {
+    const char* name;
+    QString text;
+};
+void PrintTo(const HostileName& c, std::ostream* os) { *os << c.name; }
+
+std::vector<HostileName> HostileTexts() {
+    return {
+        {"quotes", u"O'Brien \"老\" 张''"_s},
+        {"percent_and_underscore", u"100% 完成_1%_"_s},
+        {"backslashes", u"C:\\班级\\\\名 \\' \\%"_s},
+        {"sql_comment_and_semicolon", u"x'); DROP TABLE TeacherSet; --"_s},
+        {"mixed_scripts_and_case", u"Ｍｉｘ　中文　MiXeD ｃａｓｅ ü Ünïcödé"_s},
+        {"very_long", QString(u"长名字Long'%\\"_s).repeated(200)},
+    };
+}
+
+class HostileNames : public SchoolFixture,
+                     public ::testing::WithParamInterface<std::tuple<BaseKind, HostileName>> {};
+
+TEST_P(HostileNames, AreStoredAndFoundBackExactly) {
+    const auto& [kind, c] = GetParam();
+    BaseDataService s = Service();
+    const ChangeResult added = s.Add(kind, Valid(kind, u"　 "_s + c.text + u" 　"_s));  // blanks trimmed
+    ASSERT_EQ(added.status, Status::Done) << added.message.toStdString();
+    EXPECT_EQ(s.Values(kind, added.row).value(0), c.text);
+    EXPECT_EQ(s.RowOfName(kind, c.text), added.row);
+    // Latin letters in the other case name the same row, in memory and in the database; other
+    // letters (full-width, accented) are not folded.
+    QString latinUpper = c.text;
+    for (QChar& ch : latinUpper)
+        if (ch >= u'a' && ch <= u'z') ch = QChar(ch.unicode() - 'a' + 'A');
+    EXPECT_EQ(s.RowOfName(kind, latinUpper), added.row);
+    if (c.text.toUpper() != latinUpper) EXPECT_EQ(s.RowOfName(kind, c.text.toUpper()), 0);
+    const char16_t* nameFields[] = {u"TeacherXM", u"SubjectMC", u"CDMC", u"GradeMC", u"ClassMC"};
+    const QString nameField = QString::fromUtf16(nameFields[static_cast<int>(kind)]);
+    EXPECT_NE(store::KeyOfName(Db(), kbid, nameField, latinUpper), 0);
+    EXPECT_EQ(store::KeyOfName(Db(), kbid, nameField, latinUpper),
+              store::KeyOfName(Db(), kbid, nameField, c.text));
+    EXPECT_EQ(s.Add(kind, Valid(kind, latinUpper)).status, Status::Refused);  // the clash is seen
+    ExpectMatchesDatabase();
+
+    // Edited to itself with another suffix and back: still exact.
+    const QString edited = c.text + u"（改）"_s;
+    ASSERT_EQ(s.Edit(kind, added.row, Valid(kind, edited)).status, Status::Done);
+    EXPECT_EQ(s.RowOfName(kind, edited), added.row);
+
+    // Exported and imported into an empty project: the same text arrives.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"hostile.xlsx"_s);
+    ASSERT_EQ(s.Export(kind, path), QString());
+    const int other = AddProject(u"空课表"_s);
+    if (kind == BaseKind::Class) AddGrade(other, u"高二"_s);
+    WorkingSet target;
+    ASSERT_EQ(store::LoadWorkingSet(Db(), other, target), QString());
+    BaseDataService to(Db(), target);
+    SpreadsheetReader sheet;
+    ASSERT_EQ(sheet.Open(path), QString());
+    to.ImportSheet(kind, sheet);
+    const int imported = to.RowOfName(kind, edited);
+    ASSERT_NE(imported, 0);
+    EXPECT_EQ(to.Values(kind, imported).value(0), edited);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, HostileNames,
+                         ::testing::Combine(::testing::ValuesIn(kAllKinds),
+                                            ::testing::ValuesIn(HostileTexts())),
+                         [](const auto& info) {
+                             return std::string(KindName(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
