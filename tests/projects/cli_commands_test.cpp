@@ -115,3 +115,47 @@ TEST(CliDatabaseTest, CopyAndDeleteByName) {
 }
 
 }  // namespace
+
+// Project names that break string-built SQL, LIKE patterns or shell-like parsing go through every
+// command that takes one and come back exactly; only A-Z fold.
+struct HostileProject {
+    const char* name;
+    QString text;
+};
+void PrintTo(const HostileProject& c, std::ostream* os) { *os << c.name; }
+class CliHostileNames : public ::testing::TestWithParam<HostileProject> {};
+
+TEST_P(CliHostileNames, AreStoredAndFoundBackExactly) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(u"k.db"_s);
+    const QString name = GetParam().text;
+    const QString copy = name + u" 副本'%"_s;
+    ASSERT_EQ(RunCli({u"--db"_s, db, u"demo"_s, u"--size"_s, u"small"_s, u"--name"_s, u"　"_s + name + u" "_s})
+                  .exitCode,
+              0);
+    QString latinUpper = name;
+    for (QChar& ch : latinUpper)
+        if (ch >= u'a' && ch <= u'z') ch = QChar(ch.unicode() - 'a' + 'A');
+    const CliRun copied = RunCli({u"--db"_s, db, u"copy"_s, u"--project"_s, latinUpper, u"--to"_s, copy});
+    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+    EXPECT_EQ(RunCli({u"--db"_s, db, u"copy"_s, u"--project"_s, name, u"--to"_s, latinUpper}).exitCode, 1);
+    const CliRun scheduled = RunCli({u"--db"_s, db, u"schedule"_s, u"--project"_s, copy, u"--seed"_s, u"1"_s});
+    EXPECT_EQ(scheduled.exitCode, 0) << scheduled.err.toStdString();
+    const CliRun listed = RunCli({u"--db"_s, db, u"projects"_s});
+    ASSERT_EQ(listed.exitCode, 0);
+    QStringList names;
+    for (const QString& line : listed.out.split(u'\n', Qt::SkipEmptyParts)) names << line.section(u'\t', 1, 1);
+    EXPECT_EQ(names, (QStringList{name, copy}));
+    ASSERT_EQ(RunCli({u"--db"_s, db, u"delete"_s, u"--project"_s, name}).exitCode, 0);
+    const CliRun left = RunCli({u"--db"_s, db, u"projects"_s});
+    EXPECT_EQ(left.out.section(u'\t', 1, 1), copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, CliHostileNames,
+    ::testing::Values(HostileProject{"quotes", u"O'Brien \"学校\""_s},
+                      HostileProject{"percent_and_underscore", u"100%_课表_"_s},
+                      HostileProject{"backslashes_and_sql", u"a\\b'); DROP TABLE KBSet; --"_s},
+                      HostileProject{"mixed_scripts_and_case", u"Ｍｉｘ　中文　MiXeD Ünï"_s},
+                      HostileProject{"very_long", QString(u"长课表Long'%\\"_s).repeated(100)}),
+    [](const auto& info) { return std::string(info.param.name); });
