@@ -145,18 +145,27 @@ TEST_P(KilledCli, LeavesEveryProjectWholeBeforeOrAfter) {
 
     CopyDatabase(s_base, work);
     const Dump before = DumpProjects(work);
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_EQ(RunCli(work, args), 0);
-    const qint64 fullUs = timer.nsecsElapsed() / 1000;
+    // The run's length as the kill points see it: from the started process to its end.
+    qint64 fullUs = 0;
+    {
+        QProcess full;
+        full.start(QStringLiteral(KELVORA_CLI_PATH), QStringList{u"--db"_s, work} + args);
+        ASSERT_TRUE(full.waitForStarted());
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(full.waitForFinished(120000));
+        fullUs = timer.nsecsElapsed() / 1000;
+        ASSERT_EQ(full.exitCode(), 0);
+    }
     const Dump after = DumpProjects(work);
     ASSERT_NE(before, after);
 
-    // Half the kill points spread over the whole run, half over its last third, where the writes are.
+    // Half the kill points spread over the whole run, half over its last part and a little beyond,
+    // where the writes and the commit are.
     int asBefore = 0, asAfter = 0, partial = 0;
     for (int k = 1; k <= kKillPointsPerOperation; ++k) {
         const double at = k % 2 ? double(k) / (kKillPointsPerOperation + 1)
-                                : 2.0 / 3 + double(k) / (3.0 * (kKillPointsPerOperation + 1));
+                                : 0.6 + 0.6 * double(k) / (kKillPointsPerOperation + 1);
         const auto delayUs = static_cast<unsigned long>(at * double(fullUs));
         const std::string where = std::string(op.name) + " killed after " + std::to_string(delayUs) + " us";
         CopyDatabase(s_base, work);
