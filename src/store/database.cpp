@@ -175,8 +175,6 @@ QString Database::OpenServer(const ServerAddress& server) {
             // Notices (e.g. of cascading drops) are not for the user's terminal.
             if (err.isEmpty() && !q.exec(u"SET client_min_messages TO warning"_s)) err = q.lastError().text();
         }
-        if (err.isEmpty() && !HasSchema(db) && !db.tables(QSql::TableType(QSql::Tables | QSql::Views)).isEmpty())
-            err = ForeignDatabaseMessage(server.Display());
         if (err.isEmpty() && !HasSchema(db)) err = CreateSchema(db);
     }
     if (!err.isEmpty()) return Fail(err);

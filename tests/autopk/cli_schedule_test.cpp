@@ -83,6 +83,8 @@ protected:
 // over it (exit 1) and the other instance's lessons stay. The other save is a trigger on the
 // load's "mark the project open", so it lands between the load and the save every time.
 TEST_F(CliSchedule, ATimetableSavedElsewhereDuringTheRunIsNotOverwritten) {
+    if (store::ServerAddress::IsServerAddress(DbPath()))
+        GTEST_SKIP() << "the other instance is played by a SQLite trigger";
     {
         store::Database db;
         ASSERT_EQ(db.Open(DbPath()), QString());
