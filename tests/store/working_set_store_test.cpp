@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "store/database.h"
 #include "store/lessons_digest.h"
 #include "store/projects_table.h"
 #include "store/working_set_store.h"
@@ -238,4 +239,26 @@ TEST_F(SaveTest, TheSameLessonsSavedAgainElsewhereAreNoConflict) {
     ASSERT_EQ(SaveWorkingSet(Db(), ws), QString());  // new row keys, same lessons
     EXPECT_EQ(StoredLessonsDigest(Db(), kbid).value(), loaded);
     EXPECT_EQ(SaveWorkingSetIfUnchanged(Db(), ws, loaded).status, CheckedSave::Status::Saved);
+}
+
+// Two programs on one database, each with its own connection: the one that saves second is told.
+TEST_F(SaveTest, TwoClientsOfOneDatabaseDoNotOverwriteEachOther) {
+    Build();
+    AddLesson(kbid, grade, class1, 2, 2, chinese, t1);
+    store::Database other;
+    ASSERT_EQ(other.Open(DbPath()), QString());
+
+    const QByteArray mineLoaded = StoredLessonsDigest(Db(), kbid).value();
+    WorkingSet mine = Load();
+    const QByteArray theirsLoaded = StoredLessonsDigest(other.Connection(), kbid).value();
+    WorkingSet theirs;
+    ASSERT_EQ(LoadWorkingSet(other.Connection(), kbid, theirs), QString());
+
+    theirs.grid.Append(4, 4, 1, {1, 1, 0, 0, 1, 1, 1});
+    ASSERT_EQ(SaveWorkingSetIfUnchanged(other.Connection(), theirs, theirsLoaded).status,
+              CheckedSave::Status::Saved);
+
+    mine.grid.Append(3, 3, 1, {1, 1, 0, 0, 1, 1, 1});
+    EXPECT_EQ(SaveWorkingSetIfUnchanged(Db(), mine, mineLoaded).status, CheckedSave::Status::ChangedSinceLoad);
+    EXPECT_EQ(Load().grid, theirs.grid);  // the other client's timetable stands
 }
