@@ -59,6 +59,48 @@ QLabel* ValueLabel(const QString& objectName) {
     return label;
 }
 
+struct PlanButton {
+    QString text;
+    QString name;
+    void (TClassPlanForm::*handler)();
+};
+
+// The part both tabs share: the pick box on the left, the "教学计划" box (name and total labels over
+// the plan list and its progress bar) and the column of add/edit/delete buttons.
+QWidget* PlanTabPage(TClassPlanForm* form, const QString& pageName, QWidget* pick, const QString& nameCaption,
+                     QLabel* name, QLabel* total, QTableWidget* list, QProgressBar* progress,
+                     std::initializer_list<PlanButton> buttons) {
+    auto* page = new QWidget;
+    page->setObjectName(pageName);
+    pick->setFixedWidth(170);
+    auto* labels = new QHBoxLayout;
+    labels->addWidget(new QLabel(nameCaption));
+    labels->addWidget(name);
+    labels->addSpacing(24);
+    labels->addWidget(new QLabel(u"总课时量："_s));
+    labels->addWidget(total);
+    labels->addStretch();
+    auto* plans = new QGroupBox(u"教学计划"_s);
+    auto* plansLayout = new QVBoxLayout(plans);
+    plansLayout->addLayout(labels);
+    plansLayout->addWidget(list, 1);
+    plansLayout->addWidget(progress);
+
+    auto* buttonColumn = new QVBoxLayout;
+    for (const PlanButton& button : buttons) {
+        QPushButton* b = forms::DialogButton(button.text, button.name);
+        QObject::connect(b, &QPushButton::clicked, form, button.handler);
+        buttonColumn->addWidget(b);
+    }
+    buttonColumn->addStretch();
+
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(pick);
+    layout->addWidget(plans, 1);
+    layout->addLayout(buttonColumn);
+    return page;
+}
+
 }  // namespace
 
 TClassPlanForm::TClassPlanForm(const QSqlDatabase& db, WorkingSet& ws, forms::DialogHost& host, QWidget* parent)
@@ -103,8 +145,6 @@ TClassPlanForm::TClassPlanForm(const QSqlDatabase& db, WorkingSet& ws, forms::Di
 }
 
 QWidget* TClassPlanForm::BuildClassTab() {
-    auto* page = new QWidget;
-    page->setObjectName(u"TabSheet1"_s);
     m_grade = new QComboBox;
     m_grade->setObjectName(u"GradeMC"_s);
     connect(m_grade, &QComboBox::activated, this, [this] { GradeMCClick(); });
@@ -117,47 +157,20 @@ QWidget* TClassPlanForm::BuildClassTab() {
     pickLayout->addWidget(m_grade);
     pickLayout->addWidget(new QLabel(u"班级名称："_s));
     pickLayout->addWidget(m_classes, 1);
-    pick->setFixedWidth(170);
 
     m_classPlans = PlanList(u"ClassPlanListView"_s, u"课程名称"_s, u"教师姓名"_s);
     connect(m_classPlans, &QTableWidget::cellDoubleClicked, this, [this] { EditClassPlanBtnClick(); });
     m_className = ValueLabel(u"ClassMCLabel"_s);
     m_classTotal = ValueLabel(u"ZKSCLabel"_s);
     m_classProgress = Progress(u"ProgressBar1"_s);
-    auto* labels = new QHBoxLayout;
-    labels->addWidget(new QLabel(u"班级名称："_s));
-    labels->addWidget(m_className);
-    labels->addSpacing(24);
-    labels->addWidget(new QLabel(u"总课时量："_s));
-    labels->addWidget(m_classTotal);
-    labels->addStretch();
-    auto* plans = new QGroupBox(u"教学计划"_s);
-    auto* plansLayout = new QVBoxLayout(plans);
-    plansLayout->addLayout(labels);
-    plansLayout->addWidget(m_classPlans, 1);
-    plansLayout->addWidget(m_classProgress);
-
-    auto* buttons = new QVBoxLayout;
-    for (const auto& [text, name, handler] :
-         {std::tuple{u"增加(&A)"_s, u"AppendClassPlanBtn"_s, &TClassPlanForm::AppendClassPlanBtnClick},
-          std::tuple{u"编辑(&E)"_s, u"EditClassPlanBtn"_s, &TClassPlanForm::EditClassPlanBtnClick},
-          std::tuple{u"删除(&D)"_s, u"DelClassPlanBtn"_s, &TClassPlanForm::DelClassPlanBtnClick}}) {
-        QPushButton* b = forms::DialogButton(text, name);
-        connect(b, &QPushButton::clicked, this, handler);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch();
-
-    auto* layout = new QHBoxLayout(page);
-    layout->addWidget(pick);
-    layout->addWidget(plans, 1);
-    layout->addLayout(buttons);
-    return page;
+    return PlanTabPage(this, u"TabSheet1"_s, pick, u"班级名称："_s, m_className, m_classTotal, m_classPlans,
+                       m_classProgress,
+                       {{u"增加(&A)"_s, u"AppendClassPlanBtn"_s, &TClassPlanForm::AppendClassPlanBtnClick},
+                        {u"编辑(&E)"_s, u"EditClassPlanBtn"_s, &TClassPlanForm::EditClassPlanBtnClick},
+                        {u"删除(&D)"_s, u"DelClassPlanBtn"_s, &TClassPlanForm::DelClassPlanBtnClick}});
 }
 
 QWidget* TClassPlanForm::BuildTeacherTab() {
-    auto* page = new QWidget;
-    page->setObjectName(u"TabSheet2"_s);
     m_teachers = new QListWidget;
     m_teachers->setObjectName(u"TeacherXM"_s);
     connect(m_teachers, &QListWidget::currentRowChanged, this, [this](int) { TeacherXMClick(); });
@@ -165,42 +178,17 @@ QWidget* TClassPlanForm::BuildTeacherTab() {
     auto* pickLayout = new QVBoxLayout(pick);
     pickLayout->addWidget(new QLabel(u"教师姓名："_s));
     pickLayout->addWidget(m_teachers, 1);
-    pick->setFixedWidth(170);
 
     m_teacherPlans = PlanList(u"TeacherPlanListView"_s, u"班级名称"_s, u"课程名称"_s);
     connect(m_teacherPlans, &QTableWidget::cellDoubleClicked, this, [this] { EditTeacherPlantBtnClick(); });
     m_teacherName = ValueLabel(u"TeacherXMLabel"_s);
     m_teacherTotal = ValueLabel(u"ZKSTLabel"_s);
     m_teacherProgress = Progress(u"ProgressBar2"_s);
-    auto* labels = new QHBoxLayout;
-    labels->addWidget(new QLabel(u"教师姓名："_s));
-    labels->addWidget(m_teacherName);
-    labels->addSpacing(24);
-    labels->addWidget(new QLabel(u"总课时量："_s));
-    labels->addWidget(m_teacherTotal);
-    labels->addStretch();
-    auto* plans = new QGroupBox(u"教学计划"_s);
-    auto* plansLayout = new QVBoxLayout(plans);
-    plansLayout->addLayout(labels);
-    plansLayout->addWidget(m_teacherPlans, 1);
-    plansLayout->addWidget(m_teacherProgress);
-
-    auto* buttons = new QVBoxLayout;
-    for (const auto& [text, name, handler] :
-         {std::tuple{u"增加(&A)"_s, u"AppendTeacherPlantBtn"_s, &TClassPlanForm::AppendTeacherPlantBtnClick},
-          std::tuple{u"编辑(&E)"_s, u"EditTeacherPlantBtn"_s, &TClassPlanForm::EditTeacherPlantBtnClick},
-          std::tuple{u"删除(&D)"_s, u"DelTeacherPlantBtn"_s, &TClassPlanForm::DelTeacherPlantBtnClick}}) {
-        QPushButton* b = forms::DialogButton(text, name);
-        connect(b, &QPushButton::clicked, this, handler);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch();
-
-    auto* layout = new QHBoxLayout(page);
-    layout->addWidget(pick);
-    layout->addWidget(plans, 1);
-    layout->addLayout(buttons);
-    return page;
+    return PlanTabPage(this, u"TabSheet2"_s, pick, u"教师姓名："_s, m_teacherName, m_teacherTotal, m_teacherPlans,
+                       m_teacherProgress,
+                       {{u"增加(&A)"_s, u"AppendTeacherPlantBtn"_s, &TClassPlanForm::AppendTeacherPlantBtnClick},
+                        {u"编辑(&E)"_s, u"EditTeacherPlantBtn"_s, &TClassPlanForm::EditTeacherPlantBtnClick},
+                        {u"删除(&D)"_s, u"DelTeacherPlantBtn"_s, &TClassPlanForm::DelTeacherPlantBtnClick}});
 }
 
 void TClassPlanForm::showEvent(QShowEvent* event) {

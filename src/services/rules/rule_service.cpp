@@ -146,32 +146,49 @@ std::optional<bool> HasClassSubjectRow(const QSqlDatabase& db, const QString& ta
 
 }  // namespace
 
-RuleChange RuleService::AddConsecutive(const std::vector<int>& classes, const ConsecutiveInput& in) {
-    if (QString message = CheckConsecutive(in); !message.isEmpty()) return Refused(message);
-    const QString where = Trimmed(in.where);
-    const int subjectId = m_ws.Subject(in.subject).id;
+RuleChange RuleService::ChangeClassRows(const QString& table, const std::vector<int>& classes, int clashSubjectId,
+                                        int requiredSubjectId, const std::function<QString(int)>& duplicate,
+                                        const std::function<QString(int)>& write,
+                                        const std::function<void(int)>& apply) {
     RuleChange change;
     store::Transaction transaction(m_db);
     if (!transaction.Started()) return Failed(transaction.Error());
     if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
     for (int c : Distinct(classes, static_cast<int>(m_ws.classes.size()))) {
-        const auto exists = HasClassSubjectRow(m_db, u"LTKE"_s, m_ws.kbid, m_ws.Class(c).id, subjectId);
-        if (!exists) return Failed(u"LTKE"_s);
-        if (*exists) {
-            change.messages << ConsecutiveDuplicate(m_ws, c);
-            continue;
+        const int classId = m_ws.Class(c).id;
+        if (clashSubjectId != 0) {
+            const auto taken = HasClassSubjectRow(m_db, table, m_ws.kbid, classId, clashSubjectId);
+            if (!taken) return Failed(table);
+            if (*taken) {
+                change.messages << duplicate(c);
+                continue;
+            }
         }
-        if (QString err = store::Exec(m_db, u"INSERT INTO LTKE (KBID, ClassID, SubjectID, LTJS, LTCS, APSD) VALUES (?, ?, ?, ?, ?, ?)"_s,
-                                      {m_ws.kbid, m_ws.Class(c).id, subjectId, in.length, in.count, where});
-            !err.isEmpty())
-            return Failed(err);
+        if (requiredSubjectId != 0) {
+            const auto has = HasClassSubjectRow(m_db, table, m_ws.kbid, classId, requiredSubjectId);
+            if (!has) return Failed(table);
+            if (!*has) continue;
+        }
+        if (QString err = write(c); !err.isEmpty()) return Failed(err);
         change.changedClasses.push_back(c);
     }
     if (!change.changedClasses.empty())
         if (QString err = transaction.Commit(); !err.isEmpty()) return Failed(err);
-    for (int c : change.changedClasses)
-        m_ws.consecutive.push_back({c, in.subject, in.length, in.count, where.toStdString()});
+    for (int c : change.changedClasses) apply(c);
     return Finish(change);
+}
+
+RuleChange RuleService::AddConsecutive(const std::vector<int>& classes, const ConsecutiveInput& in) {
+    if (QString message = CheckConsecutive(in); !message.isEmpty()) return Refused(message);
+    const QString where = Trimmed(in.where);
+    const int subjectId = m_ws.Subject(in.subject).id;
+    return ChangeClassRows(
+        u"LTKE"_s, classes, subjectId, 0, [&](int c) { return ConsecutiveDuplicate(m_ws, c); },
+        [&](int c) {
+            return store::Exec(m_db, u"INSERT INTO LTKE (KBID, ClassID, SubjectID, LTJS, LTCS, APSD) VALUES (?, ?, ?, ?, ?, ?)"_s,
+                               {m_ws.kbid, m_ws.Class(c).id, subjectId, in.length, in.count, where});
+        },
+        [&](int c) { m_ws.consecutive.push_back({c, in.subject, in.length, in.count, where.toStdString()}); });
 }
 
 RuleChange RuleService::EditConsecutive(const std::vector<int>& classes, int oldSubject, const ConsecutiveInput& in) {
@@ -179,60 +196,34 @@ RuleChange RuleService::EditConsecutive(const std::vector<int>& classes, int old
     if (oldSubject < 1 || oldSubject > static_cast<int>(m_ws.subjects.size())) return {};
     const QString where = Trimmed(in.where);
     const int oldId = m_ws.Subject(oldSubject).id, newId = m_ws.Subject(in.subject).id;
-    RuleChange change;
-    store::Transaction transaction(m_db);
-    if (!transaction.Started()) return Failed(transaction.Error());
-    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
-    for (int c : Distinct(classes, static_cast<int>(m_ws.classes.size()))) {
-        const int classId = m_ws.Class(c).id;
-        if (in.subject != oldSubject) {
-            const auto taken = HasClassSubjectRow(m_db, u"LTKE"_s, m_ws.kbid, classId, newId);
-            if (!taken) return Failed(u"LTKE"_s);
-            if (*taken) {
-                change.messages << ConsecutiveDuplicate(m_ws, c);
-                continue;
-            }
-        }
-        const auto has = HasClassSubjectRow(m_db, u"LTKE"_s, m_ws.kbid, classId, oldId);
-        if (!has) return Failed(u"LTKE"_s);
-        if (!*has) continue;
-        if (QString err = store::Exec(m_db, u"UPDATE LTKE SET SubjectID = ?, LTJS = ?, LTCS = ?, APSD = ? "
-                                            "WHERE KBID = ? AND ClassID = ? AND SubjectID = ?"_s,
-                                      {newId, in.length, in.count, where, m_ws.kbid, classId, oldId});
-            !err.isEmpty())
-            return Failed(err);
-        change.changedClasses.push_back(c);
-    }
-    if (!change.changedClasses.empty())
-        if (QString err = transaction.Commit(); !err.isEmpty()) return Failed(err);
-    for (int c : change.changedClasses)
-        for (ConsecutiveRule& r : m_ws.consecutive)
-            if (r.klass == c && r.subject == oldSubject) r = {c, in.subject, in.length, in.count, where.toStdString()};
-    return Finish(change);
+    return ChangeClassRows(
+        u"LTKE"_s, classes, in.subject != oldSubject ? newId : 0, oldId,
+        [&](int c) { return ConsecutiveDuplicate(m_ws, c); },
+        [&](int c) {
+            return store::Exec(m_db, u"UPDATE LTKE SET SubjectID = ?, LTJS = ?, LTCS = ?, APSD = ? "
+                                     "WHERE KBID = ? AND ClassID = ? AND SubjectID = ?"_s,
+                               {newId, in.length, in.count, where, m_ws.kbid, m_ws.Class(c).id, oldId});
+        },
+        [&](int c) {
+            for (ConsecutiveRule& r : m_ws.consecutive)
+                if (r.klass == c && r.subject == oldSubject)
+                    r = {c, in.subject, in.length, in.count, where.toStdString()};
+        });
 }
 
 RuleChange RuleService::DeleteConsecutive(const std::vector<int>& classes, int subject) {
     if (subject < 1 || subject > static_cast<int>(m_ws.subjects.size())) return {};
     const int subjectId = m_ws.Subject(subject).id;
-    RuleChange change;
-    store::Transaction transaction(m_db);
-    if (!transaction.Started()) return Failed(transaction.Error());
-    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
-    for (int c : Distinct(classes, static_cast<int>(m_ws.classes.size()))) {
-        const auto has = HasClassSubjectRow(m_db, u"LTKE"_s, m_ws.kbid, m_ws.Class(c).id, subjectId);
-        if (!has) return Failed(u"LTKE"_s);
-        if (!*has) continue;
-        if (QString err = store::Exec(m_db, u"DELETE FROM LTKE WHERE KBID = ? AND ClassID = ? AND SubjectID = ?"_s,
-                                      {m_ws.kbid, m_ws.Class(c).id, subjectId});
-            !err.isEmpty())
-            return Failed(err);
-        change.changedClasses.push_back(c);
-    }
-    if (!change.changedClasses.empty())
-        if (QString err = transaction.Commit(); !err.isEmpty()) return Failed(err);
-    for (int c : change.changedClasses)
-        std::erase_if(m_ws.consecutive, [&](const ConsecutiveRule& r) { return r.klass == c && r.subject == subject; });
-    return Finish(change);
+    return ChangeClassRows(
+        u"LTKE"_s, classes, 0, subjectId, [](int) { return QString(); },
+        [&](int c) {
+            return store::Exec(m_db, u"DELETE FROM LTKE WHERE KBID = ? AND ClassID = ? AND SubjectID = ?"_s,
+                               {m_ws.kbid, m_ws.Class(c).id, subjectId});
+        },
+        [&](int c) {
+            std::erase_if(m_ws.consecutive,
+                          [&](const ConsecutiveRule& r) { return r.klass == c && r.subject == subject; });
+        });
 }
 
 // ---- Venue lessons ---------------------------------------------------------------------------
@@ -248,87 +239,45 @@ QString RuleService::CheckVenue(const VenueInput& in) const {
 RuleChange RuleService::AddVenueRule(const std::vector<int>& classes, const VenueInput& in) {
     if (QString message = CheckVenue(in); !message.isEmpty()) return Refused(message);
     const int subjectId = m_ws.Subject(in.subject).id;
-    RuleChange change;
-    store::Transaction transaction(m_db);
-    if (!transaction.Started()) return Failed(transaction.Error());
-    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
-    for (int c : Distinct(classes, static_cast<int>(m_ws.classes.size()))) {
-        const auto exists = HasClassSubjectRow(m_db, u"CDKE"_s, m_ws.kbid, m_ws.Class(c).id, subjectId);
-        if (!exists) return Failed(u"CDKE"_s);
-        if (*exists) {
-            change.messages << VenueDuplicate(m_ws, c);
-            continue;
-        }
-        if (QString err = store::Exec(m_db, u"INSERT INTO CDKE (KBID, ClassID, SubjectID, CDID, SYCDFS) VALUES (?, ?, ?, ?, ?)"_s,
-                                      {m_ws.kbid, m_ws.Class(c).id, subjectId, m_ws.Venue(in.venue).id, in.use});
-            !err.isEmpty())
-            return Failed(err);
-        change.changedClasses.push_back(c);
-    }
-    if (!change.changedClasses.empty())
-        if (QString err = transaction.Commit(); !err.isEmpty()) return Failed(err);
-    for (int c : change.changedClasses) m_ws.venueRules.push_back({c, in.subject, in.venue, in.use});
-    return Finish(change);
+    return ChangeClassRows(
+        u"CDKE"_s, classes, subjectId, 0, [&](int c) { return VenueDuplicate(m_ws, c); },
+        [&](int c) {
+            return store::Exec(m_db, u"INSERT INTO CDKE (KBID, ClassID, SubjectID, CDID, SYCDFS) VALUES (?, ?, ?, ?, ?)"_s,
+                               {m_ws.kbid, m_ws.Class(c).id, subjectId, m_ws.Venue(in.venue).id, in.use});
+        },
+        [&](int c) { m_ws.venueRules.push_back({c, in.subject, in.venue, in.use}); });
 }
 
 RuleChange RuleService::EditVenueRule(const std::vector<int>& classes, int oldSubject, const VenueInput& in) {
     if (QString message = CheckVenue(in); !message.isEmpty()) return Refused(message);
     if (oldSubject < 1 || oldSubject > static_cast<int>(m_ws.subjects.size())) return {};
     const int oldId = m_ws.Subject(oldSubject).id, newId = m_ws.Subject(in.subject).id;
-    RuleChange change;
-    store::Transaction transaction(m_db);
-    if (!transaction.Started()) return Failed(transaction.Error());
-    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
-    for (int c : Distinct(classes, static_cast<int>(m_ws.classes.size()))) {
-        const int classId = m_ws.Class(c).id;
-        if (in.subject != oldSubject) {
-            const auto taken = HasClassSubjectRow(m_db, u"CDKE"_s, m_ws.kbid, classId, newId);
-            if (!taken) return Failed(u"CDKE"_s);
-            if (*taken) {
-                change.messages << VenueDuplicate(m_ws, c);
-                continue;
-            }
-        }
-        const auto has = HasClassSubjectRow(m_db, u"CDKE"_s, m_ws.kbid, classId, oldId);
-        if (!has) return Failed(u"CDKE"_s);
-        if (!*has) continue;
-        if (QString err = store::Exec(m_db, u"UPDATE CDKE SET SubjectID = ?, CDID = ?, SYCDFS = ? "
-                                            "WHERE KBID = ? AND ClassID = ? AND SubjectID = ?"_s,
-                                      {newId, m_ws.Venue(in.venue).id, in.use, m_ws.kbid, classId, oldId});
-            !err.isEmpty())
-            return Failed(err);
-        change.changedClasses.push_back(c);
-    }
-    if (!change.changedClasses.empty())
-        if (QString err = transaction.Commit(); !err.isEmpty()) return Failed(err);
-    for (int c : change.changedClasses)
-        for (VenueRule& r : m_ws.venueRules)
-            if (r.klass == c && r.subject == oldSubject) r = {c, in.subject, in.venue, in.use};
-    return Finish(change);
+    return ChangeClassRows(
+        u"CDKE"_s, classes, in.subject != oldSubject ? newId : 0, oldId,
+        [&](int c) { return VenueDuplicate(m_ws, c); },
+        [&](int c) {
+            return store::Exec(m_db, u"UPDATE CDKE SET SubjectID = ?, CDID = ?, SYCDFS = ? "
+                                     "WHERE KBID = ? AND ClassID = ? AND SubjectID = ?"_s,
+                               {newId, m_ws.Venue(in.venue).id, in.use, m_ws.kbid, m_ws.Class(c).id, oldId});
+        },
+        [&](int c) {
+            for (VenueRule& r : m_ws.venueRules)
+                if (r.klass == c && r.subject == oldSubject) r = {c, in.subject, in.venue, in.use};
+        });
 }
 
 RuleChange RuleService::DeleteVenueRule(const std::vector<int>& classes, int subject) {
     if (subject < 1 || subject > static_cast<int>(m_ws.subjects.size())) return {};
     const int subjectId = m_ws.Subject(subject).id;
-    RuleChange change;
-    store::Transaction transaction(m_db);
-    if (!transaction.Started()) return Failed(transaction.Error());
-    if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty()) return Failed(err);
-    for (int c : Distinct(classes, static_cast<int>(m_ws.classes.size()))) {
-        const auto has = HasClassSubjectRow(m_db, u"CDKE"_s, m_ws.kbid, m_ws.Class(c).id, subjectId);
-        if (!has) return Failed(u"CDKE"_s);
-        if (!*has) continue;
-        if (QString err = store::Exec(m_db, u"DELETE FROM CDKE WHERE KBID = ? AND ClassID = ? AND SubjectID = ?"_s,
-                                      {m_ws.kbid, m_ws.Class(c).id, subjectId});
-            !err.isEmpty())
-            return Failed(err);
-        change.changedClasses.push_back(c);
-    }
-    if (!change.changedClasses.empty())
-        if (QString err = transaction.Commit(); !err.isEmpty()) return Failed(err);
-    for (int c : change.changedClasses)
-        std::erase_if(m_ws.venueRules, [&](const VenueRule& r) { return r.klass == c && r.subject == subject; });
-    return Finish(change);
+    return ChangeClassRows(
+        u"CDKE"_s, classes, 0, subjectId, [](int) { return QString(); },
+        [&](int c) {
+            return store::Exec(m_db, u"DELETE FROM CDKE WHERE KBID = ? AND ClassID = ? AND SubjectID = ?"_s,
+                               {m_ws.kbid, m_ws.Class(c).id, subjectId});
+        },
+        [&](int c) {
+            std::erase_if(m_ws.venueRules, [&](const VenueRule& r) { return r.klass == c && r.subject == subject; });
+        });
 }
 
 // ---- Combined classes ------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 // No widgets: the rule windows call this class and show the messages it returns.
 
 #include <QSqlDatabase>
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -116,6 +117,14 @@ private:
     QString CheckConsecutive(const ConsecutiveInput& input) const;
     QString CheckVenue(const VenueInput& input) const;
     bool ValidClass(int klass) const { return klass >= 1 && klass <= static_cast<int>(m_ws.classes.size()); }
+    // One change of a (class, subject) rule table (LTKE or CDKE) over the selected classes, in one
+    // transaction. For each class: a row for `clashSubjectId` (when nonzero) refuses the class with
+    // `duplicate(class)`; without a row for `requiredSubjectId` (when nonzero) the class is skipped;
+    // otherwise `write(class)` changes its row. After the commit `apply(class)` runs for each
+    // changed class.
+    RuleChange ChangeClassRows(const QString& table, const std::vector<int>& classes, int clashSubjectId,
+                               int requiredSubjectId, const std::function<QString(int)>& duplicate,
+                               const std::function<QString(int)>& write, const std::function<void(int)>& apply);
 
     QSqlDatabase m_db;
     WorkingSet& m_ws;
