@@ -35,6 +35,16 @@ std::optional<int> Count(const QString& text) {
     return static_cast<int>(number);
 }
 
+// What a plan row takes from the edit dialogs, apart from its class and grade.
+void TakeInput(PlanRow& p, const PlanInput& in) {
+    p.subject = in.subject;
+    p.teacher = in.teacher;
+    p.level = in.level;
+    p.planned = in.planned;
+    p.weekValidity = in.weekValidity;
+    p.syncSubject = in.syncSubject;
+}
+
 }  // namespace
 
 // ---- reading ------------------------------------------------------------------------------------
@@ -197,12 +207,7 @@ PlanChange PlanService::Add(PlanSide side, const PlanInput& in) {
     PlanRow p;
     p.grade = klass.grade;
     p.klass = in.klass;
-    p.subject = in.subject;
-    p.teacher = in.teacher;
-    p.level = in.level;
-    p.planned = in.planned;
-    p.weekValidity = in.weekValidity;
-    p.syncSubject = in.syncSubject;
+    TakeInput(p, in);
     m_ws.plan.push_back(p);
     m_ws.Class(in.klass).totalLessons += total;
     if (in.teacher) m_ws.Teacher(in.teacher).totalLessons += total;
@@ -300,12 +305,7 @@ PlanChange PlanService::Edit(PlanSide side, int row, const PlanInput& input) {
         p.klass = in.klass;
         p.grade = klass.grade;
     }
-    p.subject = in.subject;
-    p.teacher = in.teacher;
-    p.level = in.level;
-    p.planned = in.planned;
-    p.weekValidity = in.weekValidity;
-    p.syncSubject = in.syncSubject;
+    TakeInput(p, in);
     PlanChange done;
     done.row = row;
     return done;
