@@ -14,28 +14,16 @@
 #include "store/sql.h"
 #include "store/test_database.h"
 #include "store/working_set_store.h"
+#include "cli_run.h"
+
+using kelvora::testing::CliRun;
+using kelvora::testing::RunCli;
 
 namespace kelvora {
 namespace {
 
 using namespace Qt::StringLiterals;
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun RunCli(const QStringList& args) {
-    QProcess p;
-    p.start(qEnvironmentVariable("KELVORA_BIN_DIR") + u"/kelvora-cli"_s, args);
-    CliRun r;
-    if (!p.waitForFinished(120000)) return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 const QString kProject = u"示例学校（小）"_s;
 

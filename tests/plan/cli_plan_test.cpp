@@ -6,29 +6,18 @@
 
 #include "services/plan/plan_texts.h"
 #include "services/spreadsheet/spreadsheet.h"
+#include "cli_run.h"
+
+using kelvora::testing::CliRun;
+using kelvora::testing::RunCli;
 
 namespace {
 
 using namespace Qt::StringLiterals;
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 class CliPlanTest : public ::testing::Test {
 protected:
-    CliRun Run(const QStringList& args) {
-        QProcess p;
-        p.start(QString::fromUtf8(KELVORA_CLI_PATH), QStringList{u"--db"_s, dir.filePath(u"k.db"_s)} + args);
-        CliRun r;
-        if (!p.waitForFinished(120000)) return r;
-        r.exitCode = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    CliRun Run(const QStringList& args) { return RunCli(QStringList{u"--db"_s, dir.filePath(u"k.db"_s)} + args); }
     QString Sheet(const QList<QStringList>& rows) {
         kelvora::basedata::SpreadsheetWriter w;
         w.AddSheet(u"计划"_s);

@@ -4,27 +4,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "cli_run.h"
+
+using kelvora::testing::CliRun;
+using kelvora::testing::RunCli;
 
 namespace {
 
 using namespace Qt::StringLiterals;
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun RunCli(const QStringList& args) {
-    QProcess p;
-    p.start(QString::fromUtf8(KELVORA_CLI_PATH), args);
-    CliRun r;
-    if (!p.waitForFinished(120000)) return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 struct UsageCase {
     const char* name;

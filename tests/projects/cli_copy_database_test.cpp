@@ -6,26 +6,11 @@
 
 #include "store/database.h"
 #include "store/test_database.h"
+#include "cli_run.h"
 
 namespace kelvora::testing {
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun RunCli(const QStringList& args) {
-    QProcess p;
-    p.start(QString::fromUtf8(KELVORA_CLI_PATH), args);
-    CliRun r;
-    if (!p.waitForFinished(120000)) return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QStringList Dump(const TestDatabase& t) {
     store::Database db;
