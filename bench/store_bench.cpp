@@ -4,8 +4,8 @@
 //
 // ADDRESS is an SQLite file or a postgresql:// server database (default: a fresh temporary file);
 // the sample school is added to it under a new name. Each run loads the project into a WorkingSet
-// and saves it back (every ClassKB row of the project rewritten, every plan counter updated), as
-// opening a project and pressing save do. Prints the median and best wall times in ms.
+// and saves it back unchanged, as opening a project and pressing save do, then moves every lesson
+// and saves again, as a full reschedule does. Prints the median, best and worst wall times in ms.
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,6 +18,7 @@
 #include "services/projects/project_service.h"
 #include "services/projects/sample_school.h"
 #include "store/database.h"
+#include "store/lessons_digest.h"
 #include "store/working_set_store.h"
 
 using namespace Qt::StringLiterals;
@@ -64,7 +65,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const double create = Ms(t);
-    std::vector<double> load, save;
+    std::vector<double> load, save, reschedule;
     std::size_t lessons = 0;
     for (int i = 0; i < repeat; ++i) {
         WorkingSet ws;
@@ -80,18 +81,39 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         save.push_back(Ms(t));
+        // A full reschedule: every lesson of every class one day later (the last day's go to the
+        // first), saved as the scheduling command saves.
+        const QByteArray digest = store::StoredLessonsDigest(db.Connection(), school->kbid).value_or(QByteArray());
+        KBGrid moved(ws.grid.Days(), ws.grid.Periods(), ws.grid.Classes());
         lessons = 0;
         for (int c = 1; c <= ws.grid.Classes(); ++c)
             for (int d = 2; d <= ws.grid.Days() + 1; ++d)
-                for (int p = 1; p <= ws.grid.Periods(); ++p) lessons += ws.grid.Cell(d, p, c).size();
+                for (int p = 1; p <= ws.grid.Periods(); ++p)
+                    for (const LessonEntry& e : ws.grid.Cell(d, p, c)) {
+                        moved.Append(d == ws.grid.Days() + 1 ? 2 : d + 1, p, c, e);
+                        ++lessons;
+                    }
+        ws.grid = std::move(moved);
+        t.restart();
+        const store::CheckedSave saved = store::SaveWorkingSetIfUnchanged(db.Connection(), ws, digest);
+        if (saved.status != store::CheckedSave::Status::Saved) {
+            std::fprintf(stderr, "rescheduled save failed: %s\n", qPrintable(saved.error));
+            return 1;
+        }
+        reschedule.push_back(Ms(t));
         if (i == 0)
             std::printf("%s: %s school, %d classes, %zu placed lessons, %zu plan rows; created in %.0f ms\n",
                         qPrintable(db.IsServer() ? db.Describe() : u"SQLite file"_s), qPrintable(sizeName),
                         school->classes, lessons, ws.plan.size(), create);
     }
-    std::printf("load: median %.1f ms, best %.1f ms | save: median %.1f ms, best %.1f ms (%d runs)\n",
-                Median(load), *std::min_element(load.begin(), load.end()), Median(save),
-                *std::min_element(save.begin(), save.end()), repeat);
+    auto line = [](const char* what, const std::vector<double>& v) {
+        std::printf("%s: median %.1f ms, best %.1f ms, worst %.1f ms\n", what, Median(v),
+                    *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+    };
+    line("load", load);
+    line("save unchanged", save);
+    line("save after a full reschedule (every lesson moved)", reschedule);
+    std::printf("(%d runs)\n", repeat);
     // Leave a server database as it was found.
     projects::DeleteProject(db.Connection(), school->kbid);
     return 0;

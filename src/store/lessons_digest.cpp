@@ -1,34 +1,15 @@
 #include "store/lessons_digest.h"
 
-#include <QCryptographicHash>
-#include <QSqlError>
-#include <QSqlQuery>
-
+#include "store/lessons_save.h"
 #include "store/sql.h"
 #include "store/working_set_store.h"
 
 namespace kelvora::store {
 
 std::optional<QByteArray> StoredLessonsDigest(const QSqlDatabase& db, int kbid, QString* error) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    QString failure =
-        Exec(q,
-             u"SELECT GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, LTJS, ZXKS "
-             "FROM ClassKB WHERE KBID = ? ORDER BY ClassKBID"_s,
-             {kbid});
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    if (failure.isEmpty()) {
-        while (q.next()) {
-            QByteArray row;
-            for (int i = 0; i < 11; ++i) row += q.value(i).toByteArray() + '|';
-            hash.addData(row + '\n');
-        }
-        if (q.lastError().isValid()) failure = q.lastError().text();
-    }
-    if (error) *error = failure;
-    if (!failure.isEmpty()) return std::nullopt;
-    return hash.result();
+    const std::optional<std::vector<StoredLesson>> rows = ReadStoredLessons(db, kbid, error);
+    if (!rows) return std::nullopt;
+    return LessonsDigest(*rows);
 }
 
 CheckedSave SaveWorkingSetIfUnchanged(const QSqlDatabase& db, const WorkingSet& ws,
@@ -40,14 +21,14 @@ CheckedSave SaveWorkingSetIfUnchanged(const QSqlDatabase& db, const WorkingSet& 
     // Nobody else may save the project between the comparison and the commit.
     if (QString err = LockProject(db, ws.kbid); !err.isEmpty()) return {Status::Failed, err, {}};
     QString error;
-    const std::optional<QByteArray> stored = StoredLessonsDigest(db, ws.kbid, &error);
+    std::optional<std::vector<StoredLesson>> stored = ReadStoredLessons(db, ws.kbid, &error);
     if (!stored) return {Status::Failed, error, {}};
-    if (*stored != loaded) return {Status::ChangedSinceLoad, {}, {}};
-    if (QString err = WriteWorkingSet(db, ws); !err.isEmpty()) return {Status::Failed, err, {}};
-    const std::optional<QByteArray> saved = StoredLessonsDigest(db, ws.kbid, &error);
-    if (!saved) return {Status::Failed, error, {}};
+    if (LessonsDigest(*stored) != loaded) return {Status::ChangedSinceLoad, {}, {}};
+    // The rows read for the comparison are what the save changes: no second read.
+    if (QString err = WriteLessonChanges(db, ws, *stored); !err.isEmpty()) return {Status::Failed, err, {}};
+    const QByteArray saved = LessonsDigest(*stored);
     if (QString err = tx.Commit(); !err.isEmpty()) return {Status::Failed, err, {}};
-    return {Status::Saved, {}, *saved};
+    return {Status::Saved, {}, saved};
 }
 
 }  // namespace kelvora::store

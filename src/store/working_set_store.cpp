@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "store/lessons_save.h"
 #include "store/projects_table.h"
 #include "store/sql.h"
 
@@ -276,49 +277,10 @@ QString SaveWorkingSet(const QSqlDatabase& db, const WorkingSet& ws) {
 }
 
 QString WriteWorkingSet(const QSqlDatabase& db, const WorkingSet& ws) {
-    if (QString err = Exec(db, u"DELETE FROM ClassKB WHERE KBID = ?"_s, {ws.kbid}); !err.isEmpty())
-        return err;
-    const KBGrid& grid = ws.grid;
-    if (!grid.IsNull()) {
-        // Rows go in as multi-row INSERTs; the row order (and so the key order the loader
-        // rebuilds cells from) is the walking order below.
-        RowInserter insert(db, u"ClassKB"_s,
-                           {u"KBID"_s, u"GradeID"_s, u"ClassID"_s, u"ZS"_s, u"JS"_s, u"SubjectID"_s, u"TeacherID"_s,
-                            u"CDID"_s, u"YXSD"_s, u"ManualKE"_s, u"LTJS"_s, u"ZXKS"_s});
-        auto keyOf = [](const auto& rows, int row) {
-            return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row - 1)].id
-                                                                    : 0;
-        };
-        for (int c = 1; c <= grid.Classes(); ++c) {
-            const ClassRow& klass = ws.Class(c);
-            const int gradeKey = klass.grade >= 1 ? ws.Grade(klass.grade).Key() : 0;
-            for (int d = 2; d <= grid.Days() + 1; ++d) {
-                for (int p = 1; p <= grid.Periods(); ++p) {
-                    for (const LessonEntry& e : grid.Cell(d, p, c)) {
-                        if (e.subject <= 0) continue;
-                        if (QString err = insert.Add({ws.kbid, gradeKey, klass.id, d, p, keyOf(ws.subjects, e.subject),
-                                                      keyOf(ws.teachers, e.teacher), keyOf(ws.venues, e.venue),
-                                                      e.weekValidity, e.manual, e.blockLength, e.blockPos});
-                            !err.isEmpty())
-                            return err;
-                    }
-                }
-            }
-        }
-        if (QString err = insert.Finish(); !err.isEmpty()) return err;
-    }
-    RowUpdater counters(db, u"ClassPlan"_s,
-                        {u"ZZXZXJS"_s, u"SXWZXJS"_s, u"WZXZXJS"_s, u"MZZXZXJS"_s, u"MSXWZXJS"_s, u"MWZXZXJS"_s},
-                        {u"KBID"_s, u"ClassID"_s, u"SubjectID"_s, u"TeacherID"_s});
-    for (const PlanRow& p : ws.plan) {
-        if (p.klass == 0 || p.subject == 0) continue;
-        if (QString err = counters.Add({p.executed[0], p.executed[1], p.executed[2], p.manual[0], p.manual[1],
-                                        p.manual[2], ws.kbid, ws.Class(p.klass).id, ws.Subject(p.subject).id,
-                                        p.teacher ? ws.Teacher(p.teacher).id : 0});
-            !err.isEmpty())
-            return err;
-    }
-    return counters.Finish();
+    QString err;
+    std::optional<std::vector<StoredLesson>> stored = ReadStoredLessons(db, ws.kbid, &err);
+    if (!stored) return err;
+    return WriteLessonChanges(db, ws, *stored);
 }
 
 QString NameOfKey(const QSqlDatabase& db, int kbid, const QString& keyName, int key) {
