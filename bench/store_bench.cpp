@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "services/projects/project_service.h"
@@ -32,6 +33,14 @@ double Median(std::vector<double> v) {
 }
 
 double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+// Processor time of the process in ms: on a machine shared with other work the wall time of a run
+// varies with the load, its processor time much less (SQLite's writes go to the page cache).
+double CpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 }  // namespace
 
@@ -65,7 +74,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const double create = Ms(t);
-    std::vector<double> load, save, reschedule;
+    std::vector<double> load, save, reschedule, rescheduleCpu;
     std::size_t lessons = 0;
     for (int i = 0; i < repeat; ++i) {
         WorkingSet ws;
@@ -95,12 +104,14 @@ int main(int argc, char* argv[]) {
                     }
         ws.grid = std::move(moved);
         t.restart();
+        const double cpu0 = CpuMs();
         const store::CheckedSave saved = store::SaveWorkingSetIfUnchanged(db.Connection(), ws, digest);
         if (saved.status != store::CheckedSave::Status::Saved) {
             std::fprintf(stderr, "rescheduled save failed: %s\n", qPrintable(saved.error));
             return 1;
         }
         reschedule.push_back(Ms(t));
+        rescheduleCpu.push_back(CpuMs() - cpu0);
         if (i == 0)
             std::printf("%s: %s school, %d classes, %zu placed lessons, %zu plan rows; created in %.0f ms\n",
                         qPrintable(db.IsServer() ? db.Describe() : u"SQLite file"_s), qPrintable(sizeName),
@@ -113,6 +124,7 @@ int main(int argc, char* argv[]) {
     line("load", load);
     line("save unchanged", save);
     line("save after a full reschedule (every lesson moved)", reschedule);
+    line("  its processor time", rescheduleCpu);
     std::printf("(%d runs)\n", repeat);
     // Leave a server database as it was found.
     projects::DeleteProject(db.Connection(), school->kbid);

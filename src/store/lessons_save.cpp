@@ -4,11 +4,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <charconv>
 #include <map>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 
 #include "store/sql.h"
+#include "store/sqlite_direct.h"
 
 namespace kelvora::store {
 namespace {
@@ -132,7 +135,87 @@ QString DeleteLessonRows(const QSqlDatabase& db, const std::vector<int>& keys) {
     return {};
 }
 
+// "UPDATE table SET f = ?, ... WHERE k = ? AND ...": the values, then the keys.
+QString SingleRowUpdate(const QString& table, const QStringList& fields, const QStringList& keys) {
+    QStringList sets, matches;
+    for (const QString& f : fields) sets << f + u" = ?"_s;
+    for (const QString& k : keys) matches << k + u" = ?"_s;
+    return u"UPDATE %1 SET %2 WHERE %3"_s.arg(table, sets.join(u", "_s), matches.join(u" AND "_s));
+}
+
+// Runs `statement` once per row of `values` (`columns` values each).
+QString RunPerRow(sqlite::Statement& statement, std::span<const int> values, int columns) {
+    if (!statement.Error().isEmpty()) return statement.Error();
+    for (std::size_t at = 0; at + static_cast<std::size_t>(columns) <= values.size(); at += columns) {
+        for (int i = 0; i < columns; ++i) statement.Bind(i + 1, values[at + static_cast<std::size_t>(i)]);
+        if (QString err = statement.Run(); !err.isEmpty()) return err;
+    }
+    return {};
+}
+
+// The lesson writes through SQLite's own interface: single-row statements by key cost SQLite less
+// than any join of many rows, and without Qt in between there is nothing to amortize. Inserts go in
+// multi-row statements (the row order gives the keys their order).
+QString WriteLessonsDirect(const sqlite::Connection& db, int kbid, const LessonChanges& changes) {
+    if (changes.deletesEveryRow) {
+        sqlite::Statement del(db, u"DELETE FROM ClassKB WHERE KBID = ?"_s);
+        del.Bind(1, kbid);
+        if (QString err = del.Error().isEmpty() ? del.Run() : del.Error(); !err.isEmpty()) return err;
+    } else if (!changes.deletes.empty()) {
+        sqlite::Statement del(db, u"DELETE FROM ClassKB WHERE ClassKBID = ?"_s);
+        if (QString err = RunPerRow(del, changes.deletes, 1); !err.isEmpty()) return err;
+    }
+    if (!changes.updates.empty()) {
+        // A row is only ever updated with a lesson of its own class: ClassID is left out of the
+        // statement, so SQLite leaves the (KBID, ClassID) index alone.
+        QStringList fields = LessonFieldNames();
+        fields.removeAt(kLessonClassField);
+        sqlite::Statement update(db, SingleRowUpdate(u"ClassKB"_s, fields, {u"ClassKBID"_s}));
+        std::vector<int> values;
+        values.reserve(changes.updates.size() * 11);
+        for (const StoredLesson& u : changes.updates) {
+            for (std::size_t i = 0; i < u.fields.size(); ++i)
+                if (i != kLessonClassField) values.push_back(u.fields[i]);
+            values.push_back(u.key);
+        }
+        if (QString err = RunPerRow(update, values, 11); !err.isEmpty()) return err;
+    }
+    if (changes.inserts.empty()) return {};
+    constexpr int kColumns = 12;
+    const int perStatement = std::clamp(db.VariableLimit() / kColumns, 1, 64);
+    const QString head = u"INSERT INTO ClassKB (KBID, "_s + LessonFieldNames().join(u", "_s) + u") VALUES "_s;
+    const QString tuple = u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+    auto statementFor = [&](int rows) {
+        QStringList tuples;
+        for (int r = 0; r < rows; ++r) tuples << tuple;
+        return head + tuples.join(u", "_s);
+    };
+    std::optional<sqlite::Statement> full;
+    const std::size_t total = changes.inserts.size();
+    for (std::size_t done = 0; done < total;) {
+        const int rows = static_cast<int>(std::min<std::size_t>(total - done, perStatement));
+        std::optional<sqlite::Statement> tail;
+        sqlite::Statement* statement = nullptr;
+        if (rows == perStatement) {
+            if (!full) full.emplace(db, statementFor(rows));
+            statement = &*full;
+        } else {
+            statement = &tail.emplace(db, statementFor(rows));
+        }
+        if (!statement->Error().isEmpty()) return statement->Error();
+        int index = 0;
+        for (int r = 0; r < rows; ++r) {
+            statement->Bind(++index, kbid);
+            for (int v : changes.inserts[done + static_cast<std::size_t>(r)]) statement->Bind(++index, v);
+        }
+        if (QString err = statement->Run(); !err.isEmpty()) return err;
+        done += static_cast<std::size_t>(rows);
+    }
+    return {};
+}
+
 QString WriteLessons(const QSqlDatabase& db, int kbid, const LessonChanges& changes) {
+    if (const auto direct = sqlite::Connection::Of(db)) return WriteLessonsDirect(*direct, kbid, changes);
     if (changes.deletesEveryRow) {
         if (QString err = Exec(db, u"DELETE FROM ClassKB WHERE KBID = ?"_s, {kbid}); !err.isEmpty())
             return err;
@@ -140,11 +223,15 @@ QString WriteLessons(const QSqlDatabase& db, int kbid, const LessonChanges& chan
         return err;
     }
     if (!changes.updates.empty()) {
-        BatchUpdate update(db, u"ClassKB"_s, LessonFieldNames(), {u"ClassKBID"_s});
-        std::array<int, 12> row{};
+        QStringList fields = LessonFieldNames();
+        fields.removeAt(kLessonClassField);  // as in WriteLessonsDirect
+        BatchUpdate update(db, u"ClassKB"_s, fields, {u"ClassKBID"_s});
+        std::vector<int> row;
         for (const StoredLesson& u : changes.updates) {
-            std::copy(u.fields.begin(), u.fields.end(), row.begin());
-            row.back() = u.key;
+            row.clear();
+            for (std::size_t i = 0; i < u.fields.size(); ++i)
+                if (i != kLessonClassField) row.push_back(u.fields[i]);
+            row.push_back(u.key);
             if (QString err = update.Add(row); !err.isEmpty()) return err;
         }
         if (QString err = update.Finish(); !err.isEmpty()) return err;
@@ -181,51 +268,74 @@ QString WriteCounters(const QSqlDatabase& db, const WorkingSet& ws) {
     }
     if (wanted.empty()) return {};
     std::map<PlanKey, bool> stale;  // keys with a stored row that differs from the wanted counters
-    {
+    auto compare = [&](const PlanKey& key, const Counters& stored) {
+        const auto it = wanted.find(key);
+        if (it != wanted.end() && it->second != stored) stale[key] = true;
+    };
+    const QString read =
+        u"SELECT ClassID, SubjectID, TeacherID, ZZXZXJS, SXWZXJS, WZXZXJS, MZZXZXJS, MSXWZXJS, MWZXZXJS "
+        "FROM ClassPlan WHERE KBID = ?"_s;
+    const std::optional<sqlite::Connection> direct = sqlite::Connection::Of(db);
+    if (direct) {
+        sqlite::Statement q(*direct, read);
+        q.Bind(1, ws.kbid);
+        while (q.Next())
+            compare({q.Int(0), q.Int(1), q.Int(2)},
+                    {q.Int(3), q.Int(4), q.Int(5), q.Int(6), q.Int(7), q.Int(8)});
+        if (!q.Error().isEmpty()) return q.Error();
+    } else {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (QString err =
-                Exec(q,
-                     u"SELECT ClassID, SubjectID, TeacherID, ZZXZXJS, SXWZXJS, WZXZXJS, MZZXZXJS, MSXWZXJS, "
-                     "MWZXZXJS FROM ClassPlan WHERE KBID = ?"_s,
-                     {ws.kbid});
-            !err.isEmpty())
-            return err;
+        if (QString err = Exec(q, read, {ws.kbid}); !err.isEmpty()) return err;
         while (q.next()) {
-            const PlanKey key{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()};
-            const auto it = wanted.find(key);
-            if (it == wanted.end()) continue;
-            for (int i = 0; i < 6; ++i)
-                if (q.value(3 + i).toInt() != it->second[static_cast<std::size_t>(i)]) stale[key] = true;
+            Counters stored{};
+            for (int i = 0; i < 6; ++i) stored[static_cast<std::size_t>(i)] = q.value(3 + i).toInt();
+            compare({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()}, stored);
         }
         if (q.lastError().isValid()) return q.lastError().text();
     }
     if (stale.empty()) return {};
-    BatchUpdate update(db, u"ClassPlan"_s, CounterFieldNames(),
-                       {u"KBID"_s, u"ClassID"_s, u"SubjectID"_s, u"TeacherID"_s});
-    std::array<int, 10> row{};
+    const QStringList keys{u"KBID"_s, u"ClassID"_s, u"SubjectID"_s, u"TeacherID"_s};
+    std::vector<int> values;
+    values.reserve(stale.size() * 10);
     for (const auto& [key, _] : stale) {
         const Counters& c = wanted[key];
-        std::copy(c.begin(), c.end(), row.begin());
-        row[6] = ws.kbid;
-        row[7] = std::get<0>(key);
-        row[8] = std::get<1>(key);
-        row[9] = std::get<2>(key);
-        if (QString err = update.Add(row); !err.isEmpty()) return err;
+        values.insert(values.end(), c.begin(), c.end());
+        values.insert(values.end(), {ws.kbid, std::get<0>(key), std::get<1>(key), std::get<2>(key)});
     }
+    if (direct) {
+        sqlite::Statement update(*direct, SingleRowUpdate(u"ClassPlan"_s, CounterFieldNames(), keys));
+        return RunPerRow(update, values, 10);
+    }
+    BatchUpdate update(db, u"ClassPlan"_s, CounterFieldNames(), keys);
+    for (std::size_t at = 0; at < values.size(); at += 10)
+        if (QString err = update.Add(std::span<const int>(values).subspan(at, 10)); !err.isEmpty())
+            return err;
     return update.Finish();
 }
 
 }  // namespace
 
 std::optional<std::vector<StoredLesson>> ReadStoredLessons(const QSqlDatabase& db, int kbid, QString* error) {
+    const QString sql =
+        u"SELECT ClassKBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, LTJS, ZXKS "
+        "FROM ClassKB WHERE KBID = ? ORDER BY ClassKBID"_s;
+    std::vector<StoredLesson> rows;
+    if (const auto direct = sqlite::Connection::Of(db)) {
+        sqlite::Statement q(*direct, sql);
+        q.Bind(1, kbid);
+        while (q.Next()) {
+            StoredLesson& r = rows.emplace_back();
+            r.key = q.Int(0);
+            for (int i = 0; i < 11; ++i) r.fields[static_cast<std::size_t>(i)] = q.Int(i + 1);
+        }
+        if (error) *error = q.Error();
+        if (!q.Error().isEmpty()) return std::nullopt;
+        return rows;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    QString failure = Exec(q,
-                           u"SELECT ClassKBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, "
-                           "ManualKE, LTJS, ZXKS FROM ClassKB WHERE KBID = ? ORDER BY ClassKBID"_s,
-                           {kbid});
-    std::vector<StoredLesson> rows;
+    QString failure = Exec(q, sql, {kbid});
     if (failure.isEmpty()) {
         while (q.next()) {
             StoredLesson& r = rows.emplace_back();
@@ -242,16 +352,17 @@ std::optional<std::vector<StoredLesson>> ReadStoredLessons(const QSqlDatabase& d
 QByteArray LessonsDigest(std::span<const StoredLesson> rows) {
     // One "v|v|...|v|\n" line per row, the values in decimal: what the database's own text of the
     // integer fields gives.
-    QByteArray text;
-    text.reserve(static_cast<qsizetype>(rows.size()) * 40);
+    constexpr std::size_t kMaxLine = 11 * 12 + 1;
+    std::string text(rows.size() * kMaxLine, '\0');
+    char* out = text.data();
     for (const StoredLesson& r : rows) {
         for (int v : r.fields) {
-            text += QByteArray::number(v);
-            text += '|';
+            out = std::to_chars(out, out + 11, v).ptr;
+            *out++ = '|';
         }
-        text += '\n';
+        *out++ = '\n';
     }
-    return QCryptographicHash::hash(text, QCryptographicHash::Sha1);
+    return QCryptographicHash::hash(QByteArrayView(text.data(), out - text.data()), QCryptographicHash::Sha1);
 }
 
 std::vector<std::vector<LessonFields>> LessonsOfWorkingSet(const WorkingSet& ws) {

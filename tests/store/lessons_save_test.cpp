@@ -8,6 +8,7 @@
 
 #include "store/lessons_digest.h"
 #include "store/lessons_save.h"
+#include "store/sqlite_direct.h"
 #include "store/working_set_store.h"
 #include "store_fixture.h"
 
@@ -108,10 +109,32 @@ struct ChangeCase {
 };
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
-class SaveChangeCaseTest : public SaveChangesTest, public ::testing::WithParamInterface<ChangeCase> {};
+// An SQLite file is read and written through SQLite's own interface unless KELVORA_SQLITE_DIRECT=0
+// keeps it on Qt SQL (the way a driver with its own copy of SQLite is served): both are run.
+enum class Path { SqliteApi, QtSql };
+std::string PathName(Path p) { return p == Path::SqliteApi ? "sqliteApi" : "qtSql"; }
+void PrintTo(Path p, std::ostream* os) { *os << PathName(p); }
+
+class PathGuard {
+public:
+    explicit PathGuard(Path p) {
+        if (p == Path::QtSql) qputenv("KELVORA_SQLITE_DIRECT", "0");
+    }
+    ~PathGuard() { qunsetenv("KELVORA_SQLITE_DIRECT"); }
+};
+
+TEST_F(SaveChangesTest, AFileIsServedThroughSqlitesOwnInterface) {
+    EXPECT_EQ(sqlite::Connection::Of(Db()).has_value(), !OnServer());
+    PathGuard qt(Path::QtSql);
+    EXPECT_FALSE(sqlite::Connection::Of(Db()).has_value());
+}
+
+class SaveChangeCaseTest : public SaveChangesTest,
+                           public ::testing::WithParamInterface<std::tuple<ChangeCase, Path>> {};
 
 TEST_P(SaveChangeCaseTest, ReloadsAsSavedAndLeavesOtherClassesUnwritten) {
-    const ChangeCase& c = GetParam();
+    const ChangeCase& c = std::get<0>(GetParam());
+    PathGuard path(std::get<1>(GetParam()));
     Build();
     const QByteArray loaded = StoredLessonsDigest(Db(), kbid).value();
     WorkingSet ws = Load();
@@ -136,81 +159,85 @@ TEST_P(SaveChangeCaseTest, ReloadsAsSavedAndLeavesOtherClassesUnwritten) {
 
 const LessonEntry kChinese{1, 1, 0, 0, 0, 1, 1};
 
+std::vector<ChangeCase> ChangeCases() {
+    return {ChangeCase{"nothingChanged", [](WorkingSet&) {}, {}, false},
+            ChangeCase{"oneLessonMovedInOneClass",
+                       [](WorkingSet& ws) {
+                           ws.grid.ClearCell(2, 1, 2);
+                           ws.grid.Append(6, 8, 2, kChinese);
+                       },
+                       {2},
+                       false},
+            ChangeCase{"everyClassRescheduled",
+                       [](WorkingSet& ws) {
+                           // Every lesson one day later: same rows per class,
+                           // all different.
+                           KBGrid moved(ws.grid.Days(), ws.grid.Periods(), ws.grid.Classes());
+                           for (int c = 1; c <= 3; ++c)
+                               for (int d = 2; d <= 5; ++d)
+                                   for (int p = 1; p <= 8; ++p)
+                                       for (const LessonEntry& e : ws.grid.Cell(d, p, c))
+                                           moved.Append(d + 1, p, c, e);
+                           ws.grid = moved;
+                       },
+                       {1, 2, 3},
+                       false},
+            ChangeCase{"lessonsRemovedAndCountersLowered",
+                       [](WorkingSet& ws) {
+                           ws.grid.ClearCell(2, 2, 1);
+                           ws.grid.ClearCell(4, 4, 1);
+                           ws.plan[0].executed = {0, 1, 0};
+                           ws.plan[1].executed = {0, 1, 0};
+                       },
+                       {1},
+                       true},
+            ChangeCase{"everyLessonOfAClassRemoved",
+                       [](WorkingSet& ws) {
+                           for (int d = 2; d <= 6; ++d)
+                               for (int p = 1; p <= 8; ++p) ws.grid.ClearCell(d, p, 3);
+                       },
+                       {3},
+                       false},
+            ChangeCase{"lessonsAddedToAClass",
+                       [](WorkingSet& ws) {
+                           ws.grid.Append(6, 1, 3, kChinese);
+                           ws.grid.Append(6, 2, 3, {2, 2, 1, 0, 0, 1, 1});
+                           ws.plan[4].executed = {0, 4, 0};
+                       },
+                       {3},
+                       true},
+            ChangeCase{"manualFlagChanged",
+                       [](WorkingSet& ws) {
+                           KBCell cell = ws.grid.Cell(3, 2, 2);
+                           cell[0].manual = 0;
+                           ws.grid.SetCell(3, 2, 2, cell);
+                           ws.plan[3].manual = {0, 0, 0};
+                       },
+                       {2},
+                       true},
+            ChangeCase{"twoEntriesOfACellSwapped",
+                       [](WorkingSet& ws) {
+                           KBCell cell = ws.grid.Cell(4, 4, 1);
+                           std::swap(cell[0], cell[1]);
+                           ws.grid.SetCell(4, 4, 1, cell);
+                       },
+                       {1},
+                       false},
+            ChangeCase{"venueChangedEverywhere",
+                       [](WorkingSet& ws) {
+                           for (int c = 1; c <= 3; ++c) ws.grid.SetEntryVenue(3, 2, c, 0, 0);
+                       },
+                       {1, 2, 3},
+                       false}};
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SaveChangeCaseTest,
-                         ::testing::Values(ChangeCase{"nothingChanged", [](WorkingSet&) {}, {}, false},
-                                           ChangeCase{"oneLessonMovedInOneClass",
-                                                      [](WorkingSet& ws) {
-                                                          ws.grid.ClearCell(2, 1, 2);
-                                                          ws.grid.Append(6, 8, 2, kChinese);
-                                                      },
-                                                      {2},
-                                                      false},
-                                           ChangeCase{"everyClassRescheduled",
-                                                      [](WorkingSet& ws) {
-                                                          // Every lesson one day later: same rows per class,
-                                                          // all different.
-                                                          KBGrid moved(ws.grid.Days(), ws.grid.Periods(),
-                                                                       ws.grid.Classes());
-                                                          for (int c = 1; c <= 3; ++c)
-                                                              for (int d = 2; d <= 5; ++d)
-                                                                  for (int p = 1; p <= 8; ++p)
-                                                                      for (const LessonEntry& e :
-                                                                           ws.grid.Cell(d, p, c))
-                                                                          moved.Append(d + 1, p, c, e);
-                                                          ws.grid = moved;
-                                                      },
-                                                      {1, 2, 3},
-                                                      false},
-                                           ChangeCase{"lessonsRemovedAndCountersLowered",
-                                                      [](WorkingSet& ws) {
-                                                          ws.grid.ClearCell(2, 2, 1);
-                                                          ws.grid.ClearCell(4, 4, 1);
-                                                          ws.plan[0].executed = {0, 1, 0};
-                                                          ws.plan[1].executed = {0, 1, 0};
-                                                      },
-                                                      {1},
-                                                      true},
-                                           ChangeCase{"everyLessonOfAClassRemoved",
-                                                      [](WorkingSet& ws) {
-                                                          for (int d = 2; d <= 6; ++d)
-                                                              for (int p = 1; p <= 8; ++p)
-                                                                  ws.grid.ClearCell(d, p, 3);
-                                                      },
-                                                      {3},
-                                                      false},
-                                           ChangeCase{"lessonsAddedToAClass",
-                                                      [](WorkingSet& ws) {
-                                                          ws.grid.Append(6, 1, 3, kChinese);
-                                                          ws.grid.Append(6, 2, 3, {2, 2, 1, 0, 0, 1, 1});
-                                                          ws.plan[4].executed = {0, 4, 0};
-                                                      },
-                                                      {3},
-                                                      true},
-                                           ChangeCase{"manualFlagChanged",
-                                                      [](WorkingSet& ws) {
-                                                          KBCell cell = ws.grid.Cell(3, 2, 2);
-                                                          cell[0].manual = 0;
-                                                          ws.grid.SetCell(3, 2, 2, cell);
-                                                          ws.plan[3].manual = {0, 0, 0};
-                                                      },
-                                                      {2},
-                                                      true},
-                                           ChangeCase{"twoEntriesOfACellSwapped",
-                                                      [](WorkingSet& ws) {
-                                                          KBCell cell = ws.grid.Cell(4, 4, 1);
-                                                          std::swap(cell[0], cell[1]);
-                                                          ws.grid.SetCell(4, 4, 1, cell);
-                                                      },
-                                                      {1},
-                                                      false},
-                                           ChangeCase{"venueChangedEverywhere",
-                                                      [](WorkingSet& ws) {
-                                                          for (int c = 1; c <= 3; ++c)
-                                                              ws.grid.SetEntryVenue(3, 2, c, 0, 0);
-                                                      },
-                                                      {1, 2, 3},
-                                                      false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::ValuesIn(ChangeCases()),
+                                            ::testing::Values(Path::SqliteApi, Path::QtSql)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    PathName(std::get<1>(info.param));
+                         });
 
 // Rows the loader leaves out (outside the format, of a class no longer in the project) are not
 // part of the saved timetable: a save that writes their class removes them, as a full rewrite did.
@@ -234,30 +261,58 @@ TEST_F(SaveChangesTest, AProjectWithoutGridLosesEveryRow) {
     EXPECT_EQ(Count(u"SELECT COUNT(*) FROM ClassKB WHERE KBID = ?"_s, {kbid}), 0);
 }
 
-// A failure at the last write (the counters, after every lesson row was deleted, updated or
-// inserted) leaves every row and counter as it was.
-TEST_F(SaveChangesTest, AFailedWriteChangesNothing) {
+// A failure at any of the writes (a lesson row deleted, updated or inserted, the counters last)
+// leaves every row and counter as it was and reports the database's message.
+struct FailureCase {
+    const char* name;
+    const char* when;
+    const char* table;
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedWriteTest : public SaveChangesTest,
+                        public ::testing::WithParamInterface<std::tuple<FailureCase, Path>> {};
+
+TEST_P(FailedWriteTest, ChangesNothing) {
+    const FailureCase& c = std::get<0>(GetParam());
+    PathGuard path(std::get<1>(GetParam()));
     Build();
     const auto keysBefore = KeysByClass();
     const QByteArray loaded = StoredLessonsDigest(Db(), kbid).value();
     WorkingSet ws = Load();
-    for (int c = 1; c <= 3; ++c) ws.grid.ClearCell(2, 1, c);  // one row fewer: a delete
+    for (int k = 1; k <= 3; ++k) ws.grid.ClearCell(2, 1, k);  // one row fewer: a delete
     ws.grid.Append(6, 8, 3, kChinese);                        // class 3 in place: updates
     ws.grid.Append(6, 7, 2, kChinese);
     ws.grid.Append(6, 8, 2, kChinese);  // class 2 one row more: an insert
     ws.plan[0].executed = {0, 9, 0};
-    FailWhen(u"BEFORE UPDATE"_s, u"ClassPlan"_s, {}, u"disk full"_s);
+    FailWhen(QString::fromLatin1(c.when), QString::fromLatin1(c.table), {}, u"disk full"_s);
     const CheckedSave saved = SaveWorkingSetIfUnchanged(Db(), ws, loaded);
     EXPECT_EQ(saved.status, CheckedSave::Status::Failed);
     EXPECT_TRUE(saved.error.contains(u"disk full"_s)) << saved.error.toStdString();
     EXPECT_EQ(KeysByClass(), keysBefore);
     EXPECT_EQ(StoredLessonsDigest(Db(), kbid).value(), loaded);
     EXPECT_EQ(Count(u"SELECT SXWZXJS FROM ClassPlan ORDER BY ClassPlanID"_s), 3);
+    EXPECT_EQ(SaveWorkingSet(Db(), ws).contains(u"disk full"_s), true);
+    EXPECT_EQ(KeysByClass(), keysBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedWriteTest,
+    ::testing::Combine(::testing::Values(FailureCase{"lessonDelete", "BEFORE DELETE", "ClassKB"},
+                                         FailureCase{"lessonUpdate", "BEFORE UPDATE", "ClassKB"},
+                                         FailureCase{"lessonInsert", "BEFORE INSERT", "ClassKB"},
+                                         FailureCase{"counterUpdate", "BEFORE UPDATE", "ClassPlan"}),
+                       ::testing::Values(Path::SqliteApi, Path::QtSql)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + PathName(std::get<1>(info.param));
+    });
 
 // Many saves in a row of random edits, each compared with the digest the one before handed back:
 // every reload equals the working set, and no save is taken for someone else's.
-TEST_F(SaveChangesTest, RandomEditsSavedOneAfterAnotherReloadExactly) {
+class RandomEditsTest : public SaveChangesTest, public ::testing::WithParamInterface<Path> {};
+
+TEST_P(RandomEditsTest, SavedOneAfterAnotherReloadExactly) {
+    PathGuard path(GetParam());
     Build();
     QByteArray digest = StoredLessonsDigest(Db(), kbid).value();
     WorkingSet ws = Load();
@@ -290,5 +345,8 @@ TEST_F(SaveChangesTest, RandomEditsSavedOneAfterAnotherReloadExactly) {
         if (HasFailure()) return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, RandomEditsTest, ::testing::Values(Path::SqliteApi, Path::QtSql),
+                         [](const auto& info) { return PathName(info.param); });
 
 }  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// SQLite's own C interface on the connection Qt's driver opened, for the few statements that move
+// thousands of integers (reading and saving a timetable's lessons): Qt binds and fetches every value
+// through a QVariant and a placeholder lookup, which cost several times the work SQLite itself does.
+//
+// Only offered when Qt's driver runs on the shared SQLite library (libsqlite3.so.0, already loaded
+// by the driver): the functions are taken from that very library, so the connection handle is
+// always used by the code that made it. A driver built with its own copy of SQLite, or a server
+// connection, gets std::nullopt and the caller keeps to Qt SQL, as it does when the environment
+// sets KELVORA_SQLITE_DIRECT=0. Statements run inside whatever transaction the connection is in.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kelvora::store::sqlite {
+
+struct Api;
+
+class Statement;
+
+class Connection {
+public:
+    static std::optional<Connection> Of(const QSqlDatabase& db);
+    // The largest number of bound values one statement may have.
+    int VariableLimit() const;
+
+private:
+    friend class Statement;
+    Connection(const Api* api, sqlite3* handle) : m_api(api), m_handle(handle) {}
+    const Api* m_api;
+    sqlite3* m_handle;
+};
+
+// A prepared statement, finalized on destruction. Indexes of bound values start at 1, columns at 0.
+class Statement {
+public:
+    Statement(const Connection& connection, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Empty when the statement is ready; else why it is not (the statement text appended).
+    QString Error() const { return m_error; }
+    void Bind(int index, int value);
+    void BindNull(int index);
+    // Runs a statement that returns no rows, then makes it ready for new values. Returns the
+    // error text, empty on success.
+    QString Run();
+    // Steps to the next row of a query; false at the end or on an error (Error() says which).
+    bool Next();
+    int Int(int column) const;
+
+private:
+    QString Fail();
+
+    const Api* m_api;
+    sqlite3* m_handle;
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_sql;
+    QString m_error;
+};
+
+}  // namespace kelvora::store::sqlite
