@@ -390,7 +390,7 @@ std::vector<std::vector<LessonFields>> LessonsOfWorkingSet(const WorkingSet& ws)
     return out;
 }
 
-LessonChanges DiffLessons(const WorkingSet& ws, std::vector<StoredLesson>& stored) {
+LessonChanges DiffLessons(const WorkingSet& ws, std::vector<StoredLesson>& stored, ChangedClasses mode) {
     LessonChanges changes;
     // Positions in `stored` (key order) of each class's rows.
     std::unordered_map<int, std::vector<std::size_t>> byClass;
@@ -404,7 +404,14 @@ LessonChanges DiffLessons(const WorkingSet& ws, std::vector<StoredLesson>& store
             have = std::move(it->second);
             byClass.erase(it);
         }
-        const std::size_t paired = std::min(have.size(), want.size());
+        std::size_t paired = std::min(have.size(), want.size());
+        if (mode == ChangedClasses::Rewritten) {
+            const bool same =
+                have.size() == want.size() &&
+                std::equal(have.begin(), have.end(), want.begin(),
+                           [&](std::size_t i, const LessonFields& f) { return stored[i].fields == f; });
+            paired = same ? have.size() : 0;
+        }
         for (std::size_t i = 0; i < paired; ++i) {
             StoredLesson& row = stored[have[i]];
             if (row.fields == want[i]) continue;
@@ -436,7 +443,11 @@ LessonChanges DiffLessons(const WorkingSet& ws, std::vector<StoredLesson>& store
 
 QString WriteLessonChanges(const QSqlDatabase& db, const WorkingSet& ws, std::vector<StoredLesson>& stored) {
     std::vector<StoredLesson> after = stored;
-    const LessonChanges changes = DiffLessons(ws, after);
+    // A server writes a new row version and index entries for an update as for an insert, and a
+    // delete costs it little: a changed class is cheaper deleted and inserted whole (a full
+    // reschedule is then one DELETE and one INSERT). SQLite updates a row in place for less.
+    const LessonChanges changes =
+        DiffLessons(ws, after, OnServer(db) ? ChangedClasses::Rewritten : ChangedClasses::UpdatedInPlace);
     if (QString err = WriteLessons(db, ws.kbid, changes); !err.isEmpty()) return err;
     if (QString err = WriteCounters(db, ws); !err.isEmpty()) return err;
     stored = std::move(after);

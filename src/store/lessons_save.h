@@ -3,10 +3,11 @@
 // insert them again, update every plan counter) cost most of a scheduling command; a save now reads
 // the stored rows inside its transaction and writes only the rows that differ from the WorkingSet.
 //
-// A class's stored rows are matched with the class's lessons in cell order by position: a pair
-// that differs is updated in place (its key, and so its place in the key order the loader rebuilds
-// cells from, stays), stored rows left over are deleted, lessons left over are inserted after every
-// existing key. The rows of one class therefore always follow the cell order of its lessons.
+// On SQLite a class's stored rows are matched with the class's lessons in cell order by position:
+// a pair that differs is updated in place (its key, and so its place in the key order the loader
+// rebuilds cells from, stays), stored rows left over are deleted, lessons left over are inserted
+// after every existing key. On a server a changed class's rows are deleted and inserted again.
+// Either way the rows of one class follow the cell order of its lessons.
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -53,9 +54,14 @@ struct LessonChanges {
     bool Empty() const { return updates.empty() && deletes.empty() && inserts.empty(); }
 };
 
+// How the rows of a class whose lessons changed are written: paired with the lessons by position
+// and updated where they differ, or all deleted and inserted again.
+enum class ChangedClasses { UpdatedInPlace, Rewritten };
+
 // The changes that turn the stored rows `stored` (key order) into the rows of `ws`; `stored`
-// becomes the rows stored after them, in key order (inserted rows last, with key 0).
-LessonChanges DiffLessons(const WorkingSet& ws, std::vector<StoredLesson>& stored);
+// becomes the rows stored after them, in key order (inserted rows last, with key 0). Classes whose
+// rows equal their lessons are never written.
+LessonChanges DiffLessons(const WorkingSet& ws, std::vector<StoredLesson>& stored, ChangedClasses mode);
 
 // Makes the project's ClassKB rows and ClassPlan counters those of `ws`, writing only what
 // differs. `stored` must be the project's rows read (ReadStoredLessons) in the caller's

@@ -276,6 +276,9 @@ class FailedWriteTest : public SaveChangesTest,
 TEST_P(FailedWriteTest, ChangesNothing) {
     const FailureCase& c = std::get<0>(GetParam());
     PathGuard path(std::get<1>(GetParam()));
+    if (OnServer() && QLatin1StringView(c.table) == "ClassKB"_L1 &&
+        QLatin1StringView(c.when) == "BEFORE UPDATE"_L1)
+        GTEST_SKIP() << "a server deletes and inserts the rows of a changed class: none is updated";
     Build();
     const auto keysBefore = KeysByClass();
     const QByteArray loaded = StoredLessonsDigest(Db(), kbid).value();
