@@ -13,41 +13,6 @@ namespace kelvora::cli {
 
 using namespace Qt::StringLiterals;
 
-QString CliContext::TakeOption(const QString& name, const QString& fallback, bool* missingValue) {
-    const int i = args.indexOf(name);
-    if (i < 0) return fallback;
-    if (i + 1 >= args.size()) {
-        if (missingValue) *missingValue = true;
-        args.removeAt(i);
-        return fallback;
-    }
-    const QString value = args.at(i + 1);
-    args.remove(i, 2);
-    return value;
-}
-
-bool CliContext::TakeFlag(const QString& name) { return args.removeAll(name) > 0; }
-
-bool TakeProjectArgs(CliContext& ctx, const char* command, QString& project, QString* to) {
-    bool missing = false;
-    project = ctx.TakeOption(u"--project"_s, {}, &missing);
-    if (to) *to = ctx.TakeOption(u"--to"_s, {}, &missing);
-    if (missing) {
-        ctx.err << command << ": an option is missing its value" << Qt::endl;
-        return false;
-    }
-    if (!ctx.args.isEmpty()) {
-        ctx.err << command << ": unknown option " << ctx.args.first() << Qt::endl;
-        return false;
-    }
-    if (project.trimmed().isEmpty() || (to && to->trimmed().isEmpty())) {
-        ctx.err << command << ": usage: " << command << " --project NAME" << (to ? " --to NEWNAME" : "")
-                << Qt::endl;
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 struct Command {
@@ -135,15 +100,8 @@ int RunCli(int argc, char* argv[]) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
-    QString dbPath = store::Database::DefaultPath();
-    if (const int i = args.indexOf(u"--db"_s); i >= 0) {
-        if (i + 1 >= args.size()) {
-            err << "--db needs a path" << Qt::endl;
-            return kExitUsage;
-        }
-        dbPath = args.at(i + 1);
-        args.remove(i, 2);
-    }
+    QString dbPath;
+    if (!TakeDatabaseOption(args, dbPath, err)) return kExitUsage;
     if (args.isEmpty() || args.first() == "--help"_L1 || args.first() == "-h"_L1) {
         PrintUsage(args.isEmpty() ? err : out);
         return args.isEmpty() ? kExitUsage : kExitOk;
@@ -151,13 +109,7 @@ int RunCli(int argc, char* argv[]) {
     const QString name = args.takeFirst();
     for (const Command& c : Commands()) {
         if (name != QLatin1StringView(c.name)) continue;
-        store::Database db;
-        if (QString e = db.Open(dbPath); !e.isEmpty()) {
-            err << "cannot open database " << store::Database::DisplayAddress(dbPath) << ": " << e << Qt::endl;
-            return kExitUsage;
-        }
-        CliContext ctx{db, args, out, err};
-        return c.run(ctx);
+        return RunOnDatabase(dbPath, args, out, err, c.run);
     }
     err << "unknown command: " << name << Qt::endl;
     PrintUsage(err);

@@ -9,6 +9,8 @@
 
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
+#include <optional>
 
 namespace kelvora::store {
 class Database;
@@ -36,7 +38,18 @@ struct CliContext {
 // goes to ctx.err, prefixed with `command`).
 bool TakeProjectArgs(CliContext& ctx, const char* command, QString& project, QString* to);
 
+// Takes "--db PATH" out of `args` into `dbPath` (default: Database::DefaultPath()); false, with the
+// message written to `err`, when PATH is missing.
+bool TakeDatabaseOption(QStringList& args, QString& dbPath, QTextStream& err);
+// Opens the database and runs `run` with the command's own arguments `args`; the exit code.
+int RunOnDatabase(const QString& dbPath, const QStringList& args, QTextStream& out, QTextStream& err,
+                  const std::function<int(CliContext&)>& run);
+
+// Every command, with the usage text; needs the GUI and spreadsheet libraries.
 int RunCli(int argc, char* argv[]);
+// The commands that need only Qt Core and SQL (light.cpp), run without loading the libraries the
+// others need: std::nullopt when argv names another command (or --help), for RunCli.
+std::optional<int> RunLightCli(int argc, char* argv[]);
 
 // Commands, one file each (init.cpp, projects.cpp, ...).
 int CliInit(CliContext& ctx);

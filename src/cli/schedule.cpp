@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 
 #include "cli/cli.h"
+#include "cli/timings.h"
 #include "engine/auto_schedule.h"
 #include "services/scheduling/schedule_request.h"
 #include "store/database.h"
@@ -86,6 +87,7 @@ int CliSchedule(CliContext& ctx) {
     }
     const qint64 loadMs = timer.elapsed();
     store::ReadScheduleSettings(db, options.settings);
+    timings::EndPhase("load");
 
     const QStringList names =
         classText.isEmpty() ? autopk::ClassNamesByGrade(ws) : classText.split(u',', Qt::SkipEmptyParts);
@@ -103,6 +105,7 @@ int CliSchedule(CliContext& ctx) {
 
     const AutoScheduleResult result = RunAutoSchedule(ws, options);
     const qint64 searchMs = timer.elapsed() - loadMs;
+    timings::EndPhase("search");
     for (const std::string& o : result.obstacles)
         ctx.out << u"[无法排下] "_s << QString::fromStdString(o) << Qt::endl;
     for (const AutoMessage& m : result.messages)
@@ -116,6 +119,7 @@ int CliSchedule(CliContext& ctx) {
     }
 
     if (result.stop != AutoStop::EmptyTable) {
+        timings::EndPhase("other");
         const store::CheckedSave saved = store::SaveWorkingSetIfUnchanged(db, ws, *loadedLessons);
         if (saved.status == store::CheckedSave::Status::ChangedSinceLoad) {
             ctx.err << "schedule: the project's timetable was saved by another program or user while "
@@ -127,6 +131,7 @@ int CliSchedule(CliContext& ctx) {
             ctx.err << "schedule: cannot save the timetable: " << saved.error << Qt::endl;
             return kExitUsage;
         }
+        timings::EndPhase("save");
     }
     const qint64 totalMs = timer.elapsed();
     ctx.out << "seed " << result.seed << ", items "

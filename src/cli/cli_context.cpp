@@ -1,0 +1,74 @@
+// What every command shares: its arguments and running it on the opened database. Kept apart from
+// the command table (cli.cpp) so that the start-up entry (light.cpp) links without the commands that
+// need the GUI and spreadsheet libraries.
+#include "cli/cli.h"
+#include "cli/timings.h"
+#include "store/database.h"
+
+namespace kelvora::cli {
+
+using namespace Qt::StringLiterals;
+
+QString CliContext::TakeOption(const QString& name, const QString& fallback, bool* missingValue) {
+    const int i = args.indexOf(name);
+    if (i < 0) return fallback;
+    if (i + 1 >= args.size()) {
+        if (missingValue) *missingValue = true;
+        args.removeAt(i);
+        return fallback;
+    }
+    const QString value = args.at(i + 1);
+    args.remove(i, 2);
+    return value;
+}
+
+bool CliContext::TakeFlag(const QString& name) { return args.removeAll(name) > 0; }
+
+bool TakeProjectArgs(CliContext& ctx, const char* command, QString& project, QString* to) {
+    bool missing = false;
+    project = ctx.TakeOption(u"--project"_s, {}, &missing);
+    if (to) *to = ctx.TakeOption(u"--to"_s, {}, &missing);
+    if (missing) {
+        ctx.err << command << ": an option is missing its value" << Qt::endl;
+        return false;
+    }
+    if (!ctx.args.isEmpty()) {
+        ctx.err << command << ": unknown option " << ctx.args.first() << Qt::endl;
+        return false;
+    }
+    if (project.trimmed().isEmpty() || (to && to->trimmed().isEmpty())) {
+        ctx.err << command << ": usage: " << command << " --project NAME" << (to ? " --to NEWNAME" : "")
+                << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+bool TakeDatabaseOption(QStringList& args, QString& dbPath, QTextStream& err) {
+    dbPath = store::Database::DefaultPath();
+    const int i = args.indexOf(u"--db"_s);
+    if (i < 0) return true;
+    if (i + 1 >= args.size()) {
+        err << "--db needs a path" << Qt::endl;
+        return false;
+    }
+    dbPath = args.at(i + 1);
+    args.remove(i, 2);
+    return true;
+}
+
+int RunOnDatabase(const QString& dbPath, const QStringList& args, QTextStream& out, QTextStream& err,
+                  const std::function<int(CliContext&)>& run) {
+    store::Database db;
+    if (QString e = db.Open(dbPath); !e.isEmpty()) {
+        err << "cannot open database " << store::Database::DisplayAddress(dbPath) << ": " << e << Qt::endl;
+        return kExitUsage;
+    }
+    CliContext ctx{db, args, out, err};
+    timings::EndPhase("start");
+    const int code = run(ctx);
+    timings::Report(err);
+    return code;
+}
+
+}  // namespace kelvora::cli

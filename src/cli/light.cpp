@@ -1,0 +1,53 @@
+// The quick start of kelvora-cli: commands that need Qt Core and SQL only run from the executable,
+// which links nothing else; loading the GUI, font, image and spreadsheet libraries took most of a
+// short command's time. Every other command (and the usage text) is in the module kelvora-cli-full,
+// loaded on demand by main.cpp. A command listed here must not use those libraries (the build links
+// the executable with --as-needed; `ldd kelvora-cli` shows what it loads).
+#include <QCoreApplication>
+#include <cstring>
+
+#include "cli/cli.h"
+
+namespace kelvora::cli {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct LightCommand {
+    const char* name;
+    int (*run)(CliContext&);
+};
+
+constexpr LightCommand kLightCommands[] = {
+    {"init", CliInit},     {"projects", CliProjects}, {"schedule", CliSchedule},
+    {"audit", CliAudit},   {"copy", CliCopy},         {"delete", CliDelete},
+    {"format", CliFormat}, {"demo", CliDemo},         {"copy-database", CliCopyDatabase},
+};
+
+}  // namespace
+
+std::optional<int> RunLightCli(int argc, char* argv[]) {
+    // The command is the first argument that is not "--db PATH", as RunCli reads it.
+    const LightCommand* command = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--db") == 0) {
+            ++i;
+            continue;
+        }
+        for (const LightCommand& c : kLightCommands)
+            if (std::strcmp(argv[i], c.name) == 0) command = &c;
+        break;
+    }
+    if (!command) return std::nullopt;
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = app.arguments().mid(1);
+    QString dbPath;
+    if (!TakeDatabaseOption(args, dbPath, err)) return kExitUsage;
+    args.removeFirst();  // the command's name
+    return RunOnDatabase(dbPath, args, out, err, command->run);
+}
+
+}  // namespace kelvora::cli
