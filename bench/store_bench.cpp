@@ -92,7 +92,8 @@ int main(int argc, char* argv[]) {
         save.push_back(Ms(t));
         // A full reschedule: every lesson of every class one day later (the last day's go to the
         // first), saved as the scheduling command saves.
-        const QByteArray digest = store::StoredLessonsDigest(db.Connection(), school->kbid).value_or(QByteArray());
+        const QByteArray digest =
+            store::StoredLessonsDigest(db.Connection(), school->kbid).value_or(QByteArray());
         KBGrid moved(ws.grid.Days(), ws.grid.Periods(), ws.grid.Classes());
         lessons = 0;
         for (int c = 1; c <= ws.grid.Classes(); ++c)
