@@ -101,7 +101,7 @@ int CliSchedule(CliContext& ctx) {
     }
     options.classes = *rows;
 
-    const AutoScheduleResult result = RunAutoSchedule(ws, options);
+    const AutoScheduleResult result = autopk::RunAuditedSchedule(ws, options);
     const qint64 searchMs = timer.elapsed() - loadMs;
     for (const std::string& o : result.obstacles)
         ctx.out << u"[无法排下] "_s << QString::fromStdString(o) << Qt::endl;
