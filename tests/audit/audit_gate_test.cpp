@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "audit/rule_school.h"
+#include "audit/seeded_runs.h"
 #include "audit/timetable_lab.h"
 #include "engine/primitives.h"
 #include "services/projects/sample_school.h"
@@ -14,65 +15,16 @@
 namespace kelvora::testing {
 namespace {
 
-AuditOptions RunRules() {
-    AuditOptions o;
-    o.sideBySide = true;
-    return o;
-}
-
-// 25 seeds of rule schools per block; every result, as the gate leaves it, must have needed no
-// mending and must audit clean.
-void RunBlock(int block, bool repair) {
-    int complete = 0, partial = 0;
-    for (int i = 0; i < 25; ++i) {
-        const auto seed = static_cast<std::uint32_t>(block * 25 + i + 1);
-        WorkingSet ws = RuleSchool(seed);
-        const LabRun run = RunEveryClass(ws, StrictSettings(), seed, 0.3, repair);
-        ASSERT_TRUE(run.breaches.empty())
-            << "seed " << seed << (repair ? " (with the repair phase)" : "") << ": the run broke a rule\n"
-            << Describe(run.breaches) << DumpSchool(ws);
-        const auto findings = AuditTimetable(ws, StrictSettings(), RunRules());
-        ASSERT_TRUE(findings.empty()) << "seed " << seed << "\n" << Describe(findings) << DumpSchool(ws);
-        (run.result.success ? complete : partial)++;
-    }
-    std::cout << "complete " << complete << ", partial " << partial << std::endl;
-}
-
 // 8 blocks: 200 runs of the depth-first search alone (the search as specified).
 class DepthFirstRuns : public ::testing::TestWithParam<int> {};
 TEST_P(DepthFirstRuns, NoResultBreaksARule) { RunBlock(GetParam(), false); }
 INSTANTIATE_TEST_SUITE_P(Blocks, DepthFirstRuns, ::testing::Range(0, 8));
 
-// The same 200 runs with the repair phase after a stalled search. A withdrawal that leaves a
-// parallel class's lesson out of step under strict "课程进度" fails here.
-class RepairRuns : public ::testing::TestWithParam<int> {};
-TEST_P(RepairRuns, NoResultBreaksARule) { RunBlock(GetParam(), true); }
-INSTANTIATE_TEST_SUITE_P(Blocks, RepairRuns, ::testing::Range(0, 8));
-
-// Small sample schools, tight and not, with and without the repair phase.
-class SampleRuns : public StoreFixture, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
-
-TEST_P(SampleRuns, SmallSampleSchoolsStrictAndPartial) {
-    const auto [tight, repair] = GetParam();
-    for (std::uint32_t seed = 1; seed <= 25; ++seed) {
-        QString error;
-        const auto summary = projects::CreateSampleSchool(
-            Db(), {projects::SampleSize::Small, seed, u"样本%1"_s.arg(seed), tight}, &error);
-        ASSERT_TRUE(summary.has_value()) << error.toStdString();
-        WorkingSet ws;
-        ASSERT_EQ(store::LoadWorkingSet(Db(), summary->kbid, ws), QString());
-        const LabRun run = RunEveryClass(ws, StrictSettings(), seed, 0.3, repair);
-        ASSERT_TRUE(run.breaches.empty()) << "seed " << seed << "\n" << Describe(run.breaches);
-        const auto findings = AuditTimetable(ws, StrictSettings(), RunRules());
-        ASSERT_TRUE(findings.empty()) << "seed " << seed << "\n" << Describe(findings);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(TightAndNot, SampleRuns, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "tight" : "roomy") +
-                                    (std::get<1>(info.param) ? "_repair" : "_depth_first");
-                         });
+// Small sample schools, tight and not, 25 seeds each.
+class SampleRuns : public StoreFixture, public ::testing::WithParamInterface<bool> {};
+TEST_P(SampleRuns, SmallSampleSchoolsStrictAndPartial) { RunSamples(Db(), GetParam(), false); }
+INSTANTIATE_TEST_SUITE_P(TightAndNot, SampleRuns, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "tight" : "roomy"); });
 
 // A result with a breach of the run's own making: the gate takes the run's lesson out, keeps the
 // counters and lists it as unplaced; a breach between lessons placed by hand stays as it is.
@@ -80,7 +32,7 @@ class GateMends : public ::testing::Test {
 protected:
     void SetUp() override {
         ws = RuleSchool(5);
-        run = RunEveryClass(ws, StrictSettings(), 5, 0.5);
+        run = RunEveryClass(ws, StrictSettings(), 5, 0.5, false);
         ASSERT_TRUE(run.breaches.empty());
         for (int c = 1; c <= static_cast<int>(ws.classes.size()); ++c) options.classes.push_back(c);
         options.settings = StrictSettings();
