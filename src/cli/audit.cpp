@@ -1,15 +1,19 @@
-// kelvora-cli audit: every hard rule the stored timetable of a project breaks, in words.
-#include "cli/cli.h"
+// kelvora-cli audit: every hard rule the stored timetable of a project breaks, in words. The
+// project is read by the audit's own loader, not the one the scheduler uses.
 #include "engine/audit.h"
+#include "cli/cli.h"
+#include "store/audit_source.h"
 #include "store/database.h"
 #include "store/projects_table.h"
-#include "store/working_set_store.h"
 
 namespace kelvora::cli {
 
 using namespace Qt::StringLiterals;
 
 int CliAudit(CliContext& ctx) {
+    AuditOptions options;
+    options.completeness = ctx.TakeFlag(u"--complete"_s);
+    options.sideBySide = ctx.TakeFlag(u"--side-by-side"_s);
     QString project;
     if (!TakeProjectArgs(ctx, "audit", project, nullptr)) return kExitUsage;
     const QSqlDatabase db = ctx.db.Connection();
@@ -18,13 +22,13 @@ int CliAudit(CliContext& ctx) {
         ctx.err << "audit: no project named " << project.trimmed() << Qt::endl;
         return kExitUsage;
     }
-    WorkingSet ws;
-    if (QString e = store::LoadWorkingSet(db, info->kbid, ws); !e.isEmpty()) {
-        ctx.err << "audit: cannot load the project: " << e << Qt::endl;
+    audit::Snapshot snapshot;
+    if (QString e = store::LoadAuditSnapshot(db, info->kbid, snapshot); !e.isEmpty()) {
+        ctx.err << "audit: cannot read the project: " << e << Qt::endl;
         return kExitUsage;
     }
-    const std::vector<Finding> findings = AuditTimetable(ws);
-    for (const Finding& f : findings) ctx.out << QString::fromStdString(FindingText(ws, f)) << Qt::endl;
+    const std::vector<Finding> findings = Audit(snapshot, options);
+    for (const Finding& f : findings) ctx.out << QString::fromStdString(FindingText(snapshot, f)) << Qt::endl;
     if (findings.empty()) {
         ctx.out << u"课表“%1”没有违反硬性规则的地方。"_s.arg(info->name) << Qt::endl;
         return kExitOk;

@@ -39,7 +39,10 @@ const std::vector<Command>& Commands() {
          "                            lessons it could not place and why (--keep-partial: keep and save\n"
          "                            the most complete timetable found when a part cannot be completed)",
          CliSchedule},
-        {"audit", "audit --project NAME      list every broken hard rule of the stored timetable (exit 1 if any)",
+        {"audit", "audit --project NAME [--complete] [--side-by-side]\n"
+                  "                            list every broken hard rule of the stored timetable (exit 1 if any);\n"
+                  "                            --complete: also every planned lesson not placed; --side-by-side: also\n"
+                  "                            automatic lessons next to a lesson of the same subject and teacher",
          CliAudit},
         {"plan", "plan --project NAME import FILE | plan --project NAME export FILE\n"
                  "                            read or write the teaching plan sheet (ten columns)",

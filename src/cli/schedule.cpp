@@ -103,7 +103,7 @@ int CliSchedule(CliContext& ctx) {
     }
     options.classes = *rows;
 
-    const AutoScheduleResult result = RunAutoSchedule(ws, options);
+    const AutoScheduleResult result = autopk::RunAuditedSchedule(ws, options);
     const qint64 searchMs = timer.elapsed() - loadMs;
     timings::EndPhase("search");
     for (const std::string& o : result.obstacles)

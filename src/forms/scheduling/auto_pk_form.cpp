@@ -105,7 +105,7 @@ void TAutoPKForm::OKBtnClick() {
     m_progress->setValue(0);
     m_poll.start();
     WorkingSet* work = m_work.get();
-    m_watcher.setFuture(QtConcurrent::run([work, options] { return RunAutoSchedule(*work, options); }));
+    m_watcher.setFuture(QtConcurrent::run([work, options] { return autopk::RunAuditedSchedule(*work, options); }));
 }
 
 void TAutoPKForm::StopBtnClick() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/auto_schedule.h"
+#include "services/scheduling/audit_gate.h"  // RunAuditedSchedule: the run as both paths call it
 #include "engine/working_set.h"
 
 class QSqlDatabase;
