@@ -75,9 +75,11 @@ void DrawLine(QPainter& painter, FontCache& fonts, const QRectF& rect, const QSt
 }
 
 // Pieces a line may be broken between: a week marker ("[单周]") or a run of Latin letters and
-// digits stays whole, every other character stands alone.
+// digits stays whole, every other character stands alone; an opening bracket goes with what
+// follows it and a closing one with what precedes it, so "高二(6)班" breaks as "高二" / "(6)班".
 QStringList Atoms(const QString& line) {
     QStringList atoms;
+    bool glue = false;  // the last atom ended in an opening bracket
     for (qsizetype i = 0; i < line.size();) {
         qsizetype j = i + 1;
         if (line[i] == u'[') {
@@ -86,7 +88,13 @@ QStringList Atoms(const QString& line) {
         } else if (line[i].unicode() < 0x80 && line[i].isLetterOrNumber()) {
             while (j < line.size() && line[j].unicode() < 0x80 && line[j].isLetterOrNumber()) ++j;
         }
-        atoms << line.mid(i, j - i);
+        const QString atom = line.mid(i, j - i);
+        const bool closing = atom == u")"_s || atom == u"）"_s || atom == u"]"_s;
+        if (!atoms.isEmpty() && (glue || closing))
+            atoms.last() += atom;
+        else
+            atoms << atom;
+        glue = atom == u"("_s || atom == u"（"_s;
         i = j;
     }
     return atoms;

@@ -237,14 +237,36 @@ QString OverviewHeader(ViewKind kind) {
     return u"班级名称"_s;
 }
 
-// Cell width and height of a fitted overview on `area`.
+// Width of a line at 6 points (8 pixels), estimated without fonts: a Chinese character is one
+// em, anything else a little over half of one.
+double SmallestWidth(const QString& line) {
+    double width = 0;
+    for (const QChar c : line) width += c.unicode() >= 0x2E80 ? 8.0 : 4.6;
+    return width;
+}
+
+// Lines of the fullest cell when each line is wrapped to `room` pixels at 6 points.
+int FullestCellLines(const std::vector<CellLessons>& cells, double room) {
+    int most = 0;
+    for (const CellLessons& cell : cells) {
+        int n = 0;
+        for (const QStringList& lesson : cell)
+            for (const QString& line : lesson)
+                n += std::max(1,
+                              static_cast<int>(std::ceil(SmallestWidth(line) / std::max(room, 8.0) - 1e-9)));
+        most = std::max(most, n);
+    }
+    return most;
+}
+
+// Cell width and height of a fitted overview on `area` (rows fitted to the page width grow
+// further to hold their own fullest cell, see OverviewPages).
 QSizeF FittedCell(const WorkingSet& ws, int items, OverviewFit fit, const PrintSettings& settings,
-                  QSizeF area, int lines = 2) {
+                  QSizeF area) {
     const int columns = ws.format.DayCount() * std::max(0, ws.format.PeriodCount());
     const double w = std::max(1.0, (area.width() - kSideRoom) / (2 + columns));
-    // Rows keep the proportion of the cells as set, but hold the fullest cell's lines (at least
-    // two) of the smallest text.
-    double h = std::max(settings.rowH * w / settings.colW, std::max(2, lines) * kSmallestLine + 4);
+    // Rows keep the proportion of the cells as set, but hold two lines of the smallest text.
+    double h = std::max(settings.rowH * w / settings.colW, 2 * kSmallestLine + 4);
     if (fit == OverviewFit::Page) {
         // Rows share the height; a short table keeps sensible rows rather than stretching.
         const double room = (area.height() - FrameOf(settings).Fixed()) / (2 + std::max(1, items));
@@ -270,16 +292,22 @@ std::vector<TimetablePage> OverviewPages(const WorkingSet& ws, const PrintPage& 
     double w = settings.colW;
     double h = settings.rowH;
     if (fit != OverviewFit::None) {
-        int lines = 0;
-        for (const CellLessons& cell : cellsOf) {
-            int n = 0;
-            for (const QStringList& lesson : cell) n += static_cast<int>(lesson.size());
-            lines = std::max(lines, n);
-        }
-        const QSizeF cell = FittedCell(ws, items, fit, settings, area, lines);
+        const QSizeF cell = FittedCell(ws, items, fit, settings, area);
         w = cell.width();
         h = cell.height();
     }
+    const int textCols = view.layout.cols;
+    // Row heights: fitted to the page width, a row grows to hold its fullest cell at 6 points.
+    std::vector<double> rowH(static_cast<size_t>(items), h);
+    if (fit == OverviewFit::Width)
+        for (int i = 0; i < items; ++i) {
+            const auto first =
+                cellsOf.begin() + std::min<std::ptrdiff_t>((2 + i) * textCols, std::ssize(cellsOf));
+            const auto last =
+                cellsOf.begin() + std::min<std::ptrdiff_t>((3 + i) * textCols, std::ssize(cellsOf));
+            const int lines = FullestCellLines(std::vector<CellLessons>(first, last), w - 2);
+            rowH[static_cast<size_t>(i)] = std::max(h, lines * kSmallestLine + 4);
+        }
     const double nameW = 2 * w;
     const double dayW = periods * w;
     const Frame f = FrameOf(settings);
@@ -296,18 +324,28 @@ std::vector<TimetablePage> OverviewPages(const WorkingSet& ws, const PrintPage& 
             ? std::max(days, 1)
             : std::clamp(static_cast<int>(std::floor((bandW - kSideRoom - nameW) / std::max(dayW, 1.0))), 1,
                          std::max(days, 1));
-    const int rowsPerPart = std::max(1, static_cast<int>(std::floor((bandH - f.Fixed() - 2 * h) / h +
-                                                                    (fit == OverviewFit::Page ? 1e-6 : 0))));
+    // Rows of each part: as many as the sheet holds below the two header rows (at least one).
+    std::vector<std::pair<int, int>> rowRanges;  // first item, count
+    const double rowRoom = bandH - f.Fixed() - 2 * h + 1e-6;
+    for (int i = 0; i < items;) {
+        int n = 0;
+        double used = 0;
+        while (i + n < items && (n == 0 || used + rowH[static_cast<size_t>(i + n)] <= rowRoom))
+            used += rowH[static_cast<size_t>(i + n++)];
+        rowRanges.emplace_back(i, n);
+        i += n;
+    }
+    if (rowRanges.empty()) rowRanges.emplace_back(0, 0);
     const int dayParts = (days + daysPerPart - 1) / daysPerPart;
-    const int rowParts = std::max(1, (items + rowsPerPart - 1) / rowsPerPart);
+    const int rowParts = static_cast<int>(rowRanges.size());
     const QStringList dayNames = workspace::DayHeaders(fmt);
     const std::vector<int> numbers = workspace::PeriodNumbers(fmt);
-    const int textCols = view.layout.cols;
 
     std::vector<TimetablePage> pages;
     for (int rp = 0; rp < rowParts; ++rp) {
-        const int firstItem = rp * rowsPerPart;
-        const int itemCount = std::min(rowsPerPart, items - firstItem);
+        const auto [firstItem, itemCount] = rowRanges[static_cast<size_t>(rp)];
+        double rowsHeight = 0;
+        for (int i = 0; i < itemCount; ++i) rowsHeight += rowH[static_cast<size_t>(firstItem + i)];
         for (int dp = 0; dp < dayParts; ++dp) {
             const int firstDay = 2 + dp * daysPerPart;
             const int dayCount = std::min(daysPerPart, days - dp * daysPerPart);
@@ -321,7 +359,7 @@ std::vector<TimetablePage> OverviewPages(const WorkingSet& ws, const PrintPage& 
             page.footer = FooterText(options.date);
             page.leftHeading = OverviewSubject(ws, source);
             if (page.parts > 1) page.rightHeading = u"第%1部分 共%2部分"_s.arg(page.part).arg(page.parts);
-            const QSizeF size(nameW + dayCount * dayW, (2 + std::max(0, itemCount)) * h);
+            const QSizeF size(nameW + dayCount * dayW, 2 * h + rowsHeight);
             const QPointF o = PlaceAround(page, f, bandW, size);
             const double right = o.x() + size.width();
             const double bottom = o.y() + size.height();
@@ -347,22 +385,24 @@ std::vector<TimetablePage> OverviewPages(const WorkingSet& ws, const PrintPage& 
                                      {}});
                 }
             }
+            double y = o.y() + 2 * h;
             for (int i = 0; i < itemCount; ++i) {
                 const int index = firstItem + i;
-                const double y = o.y() + (2 + i) * h;
+                if (i > 0) y += rowH[static_cast<size_t>(index - 1)];
+                const double itemH = rowH[static_cast<size_t>(index)];
                 if (i > 0) lines.emplace_back(o.x(), y, right, y);
                 const QString itemName = ItemName(ws, source.kind, view.items[static_cast<size_t>(index)]);
-                cells.push_back({QRectF(o.x(), y, nameW, h), itemName, true, {}, {}});
+                cells.push_back({QRectF(o.x(), y, nameW, itemH), itemName, true, {}, {}});
                 for (int k = 0; k < dayCount; ++k) {
                     const int d = firstDay + k;
                     for (int p = 1; p <= periods; ++p) {
                         const size_t t =
                             static_cast<size_t>((2 + index) * textCols + workspace::OverviewColumn(d, p, periods));
                         if (t < cellsOf.size() && !cellsOf[t].empty())
-                            cells.push_back(
-                                BodyText(QRectF(o.x() + nameW + k * dayW + (p - 1) * w, y, w, h), cellsOf[t],
-                                         itemName + u" "_s + dayNames.value(d - 2) + u"第"_s +
-                                             QString::number(numbers[static_cast<size_t>(p - 1)]) + u"节"_s));
+                            cells.push_back(BodyText(
+                                QRectF(o.x() + nameW + k * dayW + (p - 1) * w, y, w, itemH), cellsOf[t],
+                                itemName + u" "_s + dayNames.value(d - 2) + u"第"_s +
+                                    QString::number(numbers[static_cast<size_t>(p - 1)]) + u"节"_s));
                     }
                 }
             }
