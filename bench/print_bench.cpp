@@ -126,14 +126,12 @@ int main(int argc, char* argv[]) {
     Run(u"pdf, teacher booklet"_s, static_cast<int>(teachers.size()), repeat, [&] {
         const QString e =
             print::WritePdf(QDir(out).filePath(u"booklet.pdf"_s), ws, teachers, settings, booklet);
-        if (!e.isEmpty()) std::printf("  %s
-", qPrintable(e));
+        if (!e.isEmpty()) std::printf("  %s\n", qPrintable(e));
     });
     Run(u"pdf, one file per teacher"_s, static_cast<int>(teachers.size()), repeat, [&] {
         const QString e =
             print::WritePdfPerFile(QDir(out).filePath(u"teachers"_s), ws, teachers, settings, booklet);
-        if (!e.isEmpty()) std::printf("  %s
-", qPrintable(e));
+        if (!e.isEmpty()) std::printf("  %s\n", qPrintable(e));
     });
     Run(u"xlsx, every class week grid"_s, static_cast<int>(classes.size()), repeat, [&] {
         const QString e = print::ExportWorkbook(QDir(out).filePath(u"classes.xlsx"_s), ws, classes, pageOptions);
