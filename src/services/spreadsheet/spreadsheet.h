@@ -71,7 +71,7 @@ struct CellStyle {
     bool wrap = false;
     bool border = false;  // thin border on all four sides
     double fontSize = 0;  // 0: the workbook default
-    QString fontName;     // empty: the workbook default
+    QString fontName{};   // empty: the workbook default
     bool operator==(const CellStyle&) const = default;
 };
 
