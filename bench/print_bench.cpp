@@ -119,15 +119,30 @@ int main(int argc, char* argv[]) {
         const QString e = print::WritePdf(QDir(out).filePath(u"teachers.pdf"_s), ws, teachers, settings, pageOptions);
         if (!e.isEmpty()) std::printf("  %s\n", qPrintable(e));
     });
+    // The teacher booklet: every teacher's page with the classes in the cells, the classes taught
+    // and the weekly lesson count; once as one PDF and once as one PDF per teacher in a folder.
+    print::PageOptions booklet = pageOptions;
+    booklet.cellsByKind = true;
+    Run(u"pdf, teacher booklet"_s, static_cast<int>(teachers.size()), repeat, [&] {
+        const QString e =
+            print::WritePdf(QDir(out).filePath(u"booklet.pdf"_s), ws, teachers, settings, booklet);
+        if (!e.isEmpty()) std::printf("  %s\n", qPrintable(e));
+    });
+    Run(u"pdf, one file per teacher"_s, static_cast<int>(teachers.size()), repeat, [&] {
+        const QString e =
+            print::WritePdfPerFile(QDir(out).filePath(u"teachers"_s), ws, teachers, settings, booklet);
+        if (!e.isEmpty()) std::printf("  %s\n", qPrintable(e));
+    });
     Run(u"xlsx, every class week grid"_s, static_cast<int>(classes.size()), repeat, [&] {
         const QString e = print::ExportWorkbook(QDir(out).filePath(u"classes.xlsx"_s), ws, classes, pageOptions);
         if (!e.isEmpty()) std::printf("  %s\n", qPrintable(e));
     });
     std::vector<print::PrintPage> overview{{ViewKind::ClassOverview, 0}};
     const int sheets = static_cast<int>(
-        print::BuildPages(ws, overview, settings, pageOptions, print::PrintableAreaPx(print::PageLayoutOf(settings)))
+        print::BuildPages(ws, overview, settings, pageOptions,
+                          print::PrintableAreaPx(print::RunPageLayout(ws, overview, settings)))
             .size());
-    Run(u"pdf, all-classes overview (split)"_s, sheets, repeat, [&] {
+    Run(u"pdf, all-classes overview (fitted)"_s, sheets, repeat, [&] {
         const QString e = print::WritePdf(QDir(out).filePath(u"overview.pdf"_s), ws, overview, settings, pageOptions);
         if (!e.isEmpty()) std::printf("  %s\n", qPrintable(e));
     });

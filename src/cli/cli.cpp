@@ -53,8 +53,11 @@ const std::vector<Command>& Commands() {
          CliCopyDatabase},
         {"export",
          "export --project NAME --what class|teacher|venue|overview|teacher-overview|venue-overview\n"
-         "       [--grade NAME] [--name NAME] (--pdf FILE | --xlsx FILE)\n"
-         "                            write timetables to a PDF file or an .xlsx workbook",
+         "       [--grade NAME] [--name NAME] (--pdf FILE | --xlsx FILE | --per-file DIR)\n"
+         "       [--paper NAME] [--landscape|--portrait] [--fit none|width|page] [--per-sheet 1|2|4]\n"
+         "       [--fill] [--show class,subject,teacher,venue]\n"
+         "                            write timetables to a PDF file, one PDF per timetable into a\n"
+         "                            folder, or an .xlsx workbook; without --name or --grade all",
          CliExport, true},
         {"format",
          "format --project NAME --periods EARLY,MORNING,AFTERNOON,EVENING [--saturday] [--sunday]\n"

@@ -26,7 +26,9 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: export --project NAME --what class|teacher|venue|overview|teacher-overview|venue-overview\n"
-    "              [--grade NAME] [--name NAME] (--pdf FILE | --xlsx FILE)";
+    "              [--grade NAME] [--name NAME] (--pdf FILE | --xlsx FILE | --per-file DIR)\n"
+    "              [--paper NAME] [--landscape | --portrait] [--fit none|width|page] [--per-sheet 1|2|4]\n"
+    "              [--fill] [--show class,subject,teacher,venue]";
 
 // The timetables of a request: one named thing, a grade's selection (as the print dialog makes
 // it), or every class, teacher or venue. Writes the refusal into `message`.
@@ -82,6 +84,81 @@ std::optional<std::vector<print::PrintPage>> Select(CliContext& ctx, const Worki
     return plan.pages;
 }
 
+// "--show class,teacher": the names the cells show; nullopt (and a message) for an unknown name.
+std::optional<workspace::CellTextOptions> ParseShow(CliContext& ctx, const QString& text) {
+    workspace::CellTextOptions o;
+    o.subjectName = false;
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+        const QString p = part.trimmed();
+        if (p == "class"_L1)
+            o.className = true;
+        else if (p == "subject"_L1)
+            o.subjectName = true;
+        else if (p == "teacher"_L1)
+            o.teacherName = true;
+        else if (p == "venue"_L1)
+            o.venueName = true;
+        else {
+            ctx.err << "export: --show takes class, subject, teacher and venue, not " << p << Qt::endl;
+            return std::nullopt;
+        }
+    }
+    // The subject is what a lesson is; it shows unless only other names were asked for explicitly.
+    if (!o.className && !o.teacherName && !o.venueName) o.subjectName = true;
+    return o;
+}
+
+// The page options given on the command line over the stored print settings. Returns false
+// (with a message) for a value that is not understood.
+bool TakePageOptions(CliContext& ctx, print::PrintSettings& s, const QString& paper, bool landscape,
+                     bool portrait, const QString& fit, const QString& perSheet, bool fill) {
+    if (!paper.isEmpty()) {
+        // An exact name ("A4" is not "A4Small"); the custom size needs the dialog's two fields.
+        QString name;
+        for (const QString& n : print::PaperNames())
+            if (n.compare(paper.trimmed(), Qt::CaseInsensitive) == 0) name = n;
+        if (name.isEmpty() || name == QString::fromUtf16(print::kCustomPaper)) {
+            ctx.err << "export: unknown paper " << paper << " (A3, A4, A5, B4, B5, Letter, ...)" << Qt::endl;
+            return false;
+        }
+        s.paperName = s.overviewPaperName = name;
+    }
+    if (landscape || portrait) {
+        s.orientation = s.overviewOrientation =
+            QString::fromUtf16(landscape ? print::kLandscape : print::kPortrait);
+    }
+    if (!paper.isEmpty() || landscape || portrait) {
+        const QSizeF cm = print::PaperSizeCm(s.paperName, s.Landscape(), {s.paperWidth, s.paperHeight});
+        s.paperWidth = s.overviewPaperWidth = cm.width();
+        s.paperHeight = s.overviewPaperHeight = cm.height();
+        if (!landscape && !portrait)
+            s.overviewOrientation.clear();  // a paper alone: overviews turn as they fit
+    }
+    if (!fit.isEmpty()) {
+        print::OverviewFit f;
+        if (fit == "none"_L1)
+            f = print::OverviewFit::None;
+        else if (fit == "width"_L1)
+            f = print::OverviewFit::Width;
+        else if (fit == "page"_L1)
+            f = print::OverviewFit::Page;
+        else {
+            ctx.err << "export: --fit takes none, width or page" << Qt::endl;
+            return false;
+        }
+        s.classFit = s.teacherFit = s.venueFit = f;
+    }
+    if (!perSheet.isEmpty()) {
+        if (perSheet != "1"_L1 && perSheet != "2"_L1 && perSheet != "4"_L1) {
+            ctx.err << "export: --per-sheet takes 1, 2 or 4" << Qt::endl;
+            return false;
+        }
+        s.gridsPerSheet = perSheet.toInt();
+    }
+    if (fill) s.fillPage = true;
+    return true;
+}
+
 }  // namespace
 
 int CliExport(CliContext& ctx) {
@@ -92,8 +169,17 @@ int CliExport(CliContext& ctx) {
     const QString name = ctx.TakeOption(u"--name"_s, {}, &missing);
     const QString pdf = ctx.TakeOption(u"--pdf"_s, {}, &missing);
     const QString xlsx = ctx.TakeOption(u"--xlsx"_s, {}, &missing);
-    if (missing || !ctx.args.isEmpty() || project.trimmed().isEmpty() || what.isEmpty() ||
-        pdf.isEmpty() == xlsx.isEmpty() || (!grade.isEmpty() && !name.isEmpty())) {
+    const QString perFile = ctx.TakeOption(u"--per-file"_s, {}, &missing);
+    const QString paper = ctx.TakeOption(u"--paper"_s, {}, &missing);
+    const QString fit = ctx.TakeOption(u"--fit"_s, {}, &missing);
+    const QString perSheet = ctx.TakeOption(u"--per-sheet"_s, {}, &missing);
+    const QString show = ctx.TakeOption(u"--show"_s, {}, &missing);
+    const bool landscape = ctx.TakeFlag(u"--landscape"_s);
+    const bool portrait = ctx.TakeFlag(u"--portrait"_s);
+    const bool fill = ctx.TakeFlag(u"--fill"_s);
+    const int targets = int(!pdf.isEmpty()) + int(!xlsx.isEmpty()) + int(!perFile.isEmpty());
+    if (missing || !ctx.args.isEmpty() || project.trimmed().isEmpty() || what.isEmpty() || targets != 1 ||
+        (!grade.isEmpty() && !name.isEmpty()) || (landscape && portrait)) {
         if (!ctx.args.isEmpty()) ctx.err << "export: unknown option " << ctx.args.first() << Qt::endl;
         ctx.err << kUsage << Qt::endl;
         return kExitUsage;
@@ -125,25 +211,34 @@ int CliExport(CliContext& ctx) {
     }
     const qint64 loadMs = timer.elapsed();
 
-    app::DisplayOptions display;
-    app::ReadDisplayOptions(db, display);
+    // The printout's own choice of names: --show, else what each kind's reader needs.
     print::PageOptions options;
-    options.cells = workspace::CellOptionsOf(display);
+    options.cellsByKind = show.isEmpty();
+    if (!show.isEmpty()) {
+        const auto cells = ParseShow(ctx, show);
+        if (!cells) return kExitUsage;
+        options.cells = *cells;
+    }
     options.date = QLocale(QLocale::Chinese, QLocale::China).toString(QDate::currentDate(), QLocale::ShortFormat);
+
+    print::PrintSettings settings;
+    if (QString e = print::ReadPrintSettings(db, settings); !e.isEmpty()) {
+        ctx.err << "export: cannot read the print settings: " << e << Qt::endl;
+        return kExitUsage;
+    }
+    if (!TakePageOptions(ctx, settings, paper, landscape, portrait, fit, perSheet, fill)) return kExitUsage;
 
     QString error;
     QString target;
     if (!pdf.isEmpty()) {
-        print::PrintSettings settings;
-        if (QString e = print::ReadPrintSettings(db, settings); !e.isEmpty()) {
-            ctx.err << "export: cannot read the print settings: " << e << Qt::endl;
-            return kExitUsage;
-        }
         target = pdf;
         error = print::WritePdf(pdf, ws, *pages, settings, options);
+    } else if (!perFile.isEmpty()) {
+        target = perFile;
+        error = print::WritePdfPerFile(perFile, ws, *pages, settings, options);
     } else {
         target = basedata::ExportPath(xlsx);
-        error = print::ExportWorkbook(target, ws, *pages, options);
+        error = print::ExportWorkbook(target, ws, *pages, options, {}, &settings);
     }
     if (!error.isEmpty()) {
         ctx.err << "export: " << error << Qt::endl;

@@ -1,16 +1,20 @@
 // The print windows over a main window with the small sample school (scheduled): the settings
 // dialog, the print dialog with its preview, and the export dialog.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTreeWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 #include <memory>
 
@@ -22,6 +26,7 @@
 #include "forms/shell/main_form.h"
 #include "forms/shell/messenger.h"
 #include "forms/workspace/workspace.h"
+#include "services/print/print_fonts.h"
 #include "services/projects/sample_school.h"
 #include "services/spreadsheet/spreadsheet.h"
 #include "store/database.h"
@@ -72,7 +77,7 @@ private slots:
             QVERIFY2(w.main->HasCommandHandler(c), qPrintable(c));
     }
 
-    void settingsDialogSwapsDisablesAndStoresTheFiveRows() {
+    void settingsDialogSwapsDisablesAndStoresItsRows() {
         Window w;
         app::ScopedRecordingMessenger messages;
         PrintSettings settings;
@@ -117,7 +122,7 @@ private slots:
         Shot(dialog, u"print_settings"_s);
         dialog.OKBtnClick();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(store::QueryInt(w.db.Connection(), u"SELECT COUNT(*) FROM PrintSet"_s), 5);
+        QCOMPARE(store::QueryInt(w.db.Connection(), u"SELECT COUNT(*) FROM PrintSet"_s), 9);
         QCOMPARE(settings.paperName, u"自定义"_s);
         QCOMPARE(settings.paperWidth, 30.0);
         QCOMPARE(settings.paperHeight, 14.8);
@@ -235,6 +240,172 @@ private slots:
         basedata::SpreadsheetReader reader;
         QCOMPARE(reader.Open(path), QString());
         QVERIFY(reader.Cell(2, 1).startsWith(u"教师姓名："_s));
+    }
+
+    void fontDialogOpensOnTheStoredFamilyAndKeepsIt() {
+        // The stored names are not installed here; the dialog must open on their stand-in, not
+        // on its first family, and a size change alone must keep the stored name.
+        for (const FontSetting& stored :
+             {FontSetting{u"宋体"_s, 14, 0}, FontSetting{u"黑体"_s, 16, 0x0000FF}}) {
+            QFontDialog dialog(FontDialogStart(stored));
+            const QString family = InstalledFamily(stored.name);
+            QVERIFY2(QFontDatabase::families().contains(family), qPrintable(family));
+            QCOMPARE(dialog.currentFont().family(), family);
+            QCOMPARE(dialog.currentFont().pointSize(), stored.size);
+            QFont changed = dialog.currentFont();
+            changed.setPointSize(stored.size + 4);
+            dialog.setCurrentFont(changed);
+            const FontSetting taken = TakeDialogFont(stored, dialog.currentFont());
+            QCOMPARE(taken, (FontSetting{stored.name, stored.size + 4, stored.color}));
+        }
+        // A family the user picks is taken as it is.
+        QFont other(u"DejaVu Sans"_s);
+        other.setPointSize(9);
+        QCOMPARE(TakeDialogFont({u"宋体"_s, 14, 0}, other).name, u"DejaVu Sans"_s);
+
+        // Through the settings dialog: opening the font dialog and confirming it unchanged keeps
+        // the stored rows' family.
+        Window w;
+        app::ScopedRecordingMessenger messages;
+        PrintSettings settings;
+        TPrintSetForm form(w.db.Connection(), settings);
+        form.FormShow();
+        form.SetFontPicker([](const FontSetting& f, QWidget*) {
+            QFontDialog dialog(FontDialogStart(f));
+            return std::optional<FontSetting>(TakeDialogFont(f, dialog.currentFont()));
+        });
+        form.TableFontClick();
+        form.TitleFontClick();
+        form.OKBtnClick();
+        QCOMPARE(settings.tableFont.name, u"宋体"_s);
+        QCOMPARE(settings.titleFont.name, u"黑体"_s);
+    }
+
+    void settingsDialogKeepsTheOverviewPaperFitsAndArrangement() {
+        Window w;
+        app::ScopedRecordingMessenger messages;
+        PrintSettings settings;
+        TPrintSetForm dialog(w.db.Connection(), settings);
+        dialog.FormShow();
+        QCOMPARE(dialog.OverviewOrientation()->currentText(), u"自动"_s);
+        QCOMPARE(dialog.ClassFit()->currentText(), u"缩放到一页"_s);
+        QCOMPARE(dialog.TeacherFit()->currentText(), u"缩放到一页宽"_s);
+        QVERIFY(dialog.FillPage()->isEnabled());
+        dialog.OverviewPS()->setCurrentText(u"A3"_s);
+        dialog.OverviewOrientation()->setCurrentIndex(2);
+        dialog.VenueFit()->setCurrentIndex(0);
+        dialog.GridsPerSheet()->setCurrentIndex(1);
+        QVERIFY(!dialog.FillPage()->isEnabled());
+        Shot(dialog, u"print_settings_layout"_s);
+        dialog.OKBtnClick();
+        QCOMPARE(settings.overviewPaperName, u"A3"_s);
+        QCOMPARE(settings.overviewOrientation, u"poLandscape"_s);
+        QCOMPARE(settings.venueFit, OverviewFit::None);
+        QCOMPARE(settings.gridsPerSheet, 2);
+        // The week grids' paper is its own.
+        QCOMPARE(settings.paperName, u"A4"_s);
+        QCOMPARE(settings.orientation, u"poPortrait"_s);
+        PrintSettings fresh;
+        TPrintSetForm again(w.db.Connection(), fresh);
+        again.FormShow();
+        QCOMPARE(again.OverviewPS()->currentText(), u"A3"_s);
+        QCOMPARE(again.OverviewOrientation()->currentText(), u"横向"_s);
+        QCOMPARE(again.GridsPerSheet()->currentIndex(), 1);
+    }
+
+    void printDialogHasItsOwnDisplayChoicePerKind() {
+        Window w;
+        app::ScopedRecordingMessenger messages;
+        PrintSettings settings;
+        const app::DisplayOptions screen = w.main->Display();
+        QVERIFY(w.SelectClass(u"高一(1)班"_s));
+        TKBPrintForm dialog(*w.main, settings);
+        dialog.show();
+        auto shown = [&] {
+            QString s;
+            for (int i = 0; i < 4; ++i) s += dialog.ShowCheck(i)->isChecked() ? u'1' : u'0';
+            return s;
+        };
+        QCOMPARE(shown(), u"0110"_s);  // a class page: subjects and teachers
+        dialog.TeacherRadioButton()->setChecked(true);
+        QCOMPARE(shown(), u"1100"_s);  // teacher pages: classes and subjects
+        dialog.CDRadioButton()->setChecked(true);
+        QCOMPARE(shown(), u"1010"_s);  // venue pages: classes and teachers
+        dialog.ShowCheck(1)->setChecked(true);
+        std::vector<QString> cellTexts;
+        dialog.SetPreviewShower([&](TPreviewForm& preview) {
+            const QString path = w.dir.filePath(u"venues.pdf"_s);
+            preview.SetPdfPathChooser([&](QWidget*) { return path; });
+            preview.ExportPdfClick();
+            QProcess p;
+            p.start(u"pdftotext"_s, {path, u"-"_s});
+            p.waitForFinished();
+            cellTexts.push_back(QString::fromUtf8(p.readAllStandardOutput()));
+        });
+        dialog.GradeMC()->setCurrentText(u"高一"_s);
+        dialog.OkBtnClick();
+        QCOMPARE(cellTexts.size(), size_t(1));
+        // The venue pages name the classes (the screen shows subjects only).
+        QVERIFY2(cellTexts[0].contains(u"高一("_s), qPrintable(cellTexts[0].left(400)));
+        QCOMPARE(w.main->Display(), screen);
+    }
+
+    void allGradesPrintsTheWholeSchoolInOneRun() {
+        Window w;
+        app::ScopedRecordingMessenger messages;
+        PrintSettings settings;
+        TKBPrintForm dialog(*w.main, settings);
+        dialog.show();
+        QVERIFY(!dialog.AllGradesCheck()->isEnabled());  // "当前课表" needs no grade
+        dialog.TeacherRadioButton()->setChecked(true);
+        QVERIFY(dialog.AllGradesCheck()->isEnabled());
+        dialog.AllGradesCheck()->setChecked(true);
+        QVERIFY(!dialog.GradeMC()->isEnabled());
+        int pages = 0;
+        dialog.SetPreviewShower([&](TPreviewForm& preview) {
+            preview.show();
+            preview.View()->updatePreview();
+            pages = preview.PageCount();
+        });
+        dialog.OkBtnClick();
+        QCOMPARE(pages, static_cast<int>(w.main->Ws().teachers.size()));
+        QVERIFY(messages.recorder.records.isEmpty());
+    }
+
+    void printingIntoAFileWritesTheSearchablePdf() {
+        Window w;
+        app::ScopedRecordingMessenger messages;
+        TPreviewForm preview(w.main->Ws(), {{workspace::ViewKind::ClassWeek, 1}}, PrintSettings{},
+                             PageOptions{});
+        const QString path = w.dir.filePath(u"printed.pdf"_s);
+        preview.Printer()->setOutputFormat(QPrinter::PdfFormat);
+        preview.Printer()->setOutputFileName(path);
+        preview.PrintAccepted();
+        QVERIFY(QFile::exists(path));
+        QProcess p;
+        p.start(u"pdftotext"_s, {path, u"-"_s});
+        p.waitForFinished();
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        // "星期一" with the ideograph 一 (U+4E00), not the radical ⼀ (U+2F00).
+        QVERIFY2(text.contains(u"星期一"_s), qPrintable(text.left(300)));
+        QVERIFY(!text.contains(QChar(0x2F00)));
+        QVERIFY(messages.recorder.records.isEmpty());
+    }
+
+    void previewWritesOnePdfPerTimetableIntoAFolder() {
+        Window w;
+        app::ScopedRecordingMessenger messages;
+        std::vector<PrintPage> teachers;
+        for (int t = 1; t <= 3; ++t) teachers.push_back({workspace::ViewKind::TeacherWeek, t});
+        TPreviewForm preview(w.main->Ws(), teachers, PrintSettings{}, PageOptions{});
+        const QString folder = w.dir.filePath(u"每位教师"_s);
+        preview.SetFolderChooser([&](QWidget*) { return folder; });
+        preview.ExportPerFileClick();
+        QCOMPARE(QDir(folder).entryList({u"*.pdf"_s}, QDir::Files).size(), 3);
+        QVERIFY(QFile::exists(
+            QDir(folder).filePath(QString::fromStdString(w.main->Ws().Teacher(1).name) + u".pdf"_s)));
+        QCOMPARE(messages.recorder.records.size(), 1);
+        QCOMPARE(messages.recorder.records.first().kind, app::Messenger::Kind::Information);
     }
 
     void exportRefusesAnEmptyGradeChoice() {

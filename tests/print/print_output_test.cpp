@@ -145,6 +145,65 @@ private slots:
         QVERIFY(reader.Cell(2, 1).startsWith(u"教师姓名："_s));
     }
 
+    void cliFitsPapersShowsAndWritesOneFilePerTimetable() {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(u"k.db"_s);
+        int code = -1;
+        QString err;
+        Run(Cli(), {u"--db"_s, db, u"demo"_s, u"--size"_s, u"small"_s, u"--scheduled"_s}, &code, &err);
+        QCOMPARE(code, 0);
+        const QStringList base{u"--db"_s, db, u"export"_s, u"--project"_s, u"示例学校（小）"_s};
+        auto pageSize = [&](const QString& path) {
+            const QString info = Run(u"pdfinfo"_s, {path});
+            for (const QString& line : info.split(u'\n'))
+                if (line.startsWith(u"Page size:"_s)) return line.mid(10).trimmed();
+            return QString();
+        };
+
+        // The whole class overview on one A3 sheet lying.
+        const QString overview = dir.filePath(u"o.pdf"_s);
+        QString out = Run(Cli(),
+                          base + QStringList{u"--what"_s, u"overview"_s, u"--fit"_s, u"page"_s, u"--paper"_s,
+                                             u"A3"_s, u"--landscape"_s, u"--pdf"_s, overview},
+                          &code, &err);
+        QVERIFY2(code == 0, qPrintable(out + err));
+        QCOMPARE(PdfPages(overview), 1);
+        QVERIFY2(pageSize(overview).startsWith(u"1191 x 842"_s), qPrintable(pageSize(overview)));
+
+        // Every teacher without a name or grade, one file each, named by the teacher; class
+        // names in the cells as asked.
+        const QString folder = dir.filePath(u"教师"_s);
+        out = Run(Cli(),
+                  base + QStringList{u"--what"_s, u"teacher"_s, u"--show"_s, u"class,subject"_s,
+                                     u"--per-file"_s, folder},
+                  &code, &err);
+        QVERIFY2(code == 0, qPrintable(out + err));
+        const QStringList files = QDir(folder).entryList({u"*.pdf"_s}, QDir::Files, QDir::Name);
+        QVERIFY(files.size() >= 10);
+        const QString first = PdfText(QDir(folder).filePath(files.first()));
+        QVERIFY2(first.contains(u"教师姓名："_s + QFileInfo(files.first()).completeBaseName()),
+                 qPrintable(first));
+        // The same teacher with subjects only: the class names are gone from the cells.
+        const QString subjectsOnly = dir.filePath(u"科目"_s);
+        Run(Cli(),
+            base + QStringList{u"--what"_s, u"teacher"_s, u"--show"_s, u"subject"_s, u"--per-file"_s,
+                               subjectsOnly},
+            &code, &err);
+        QCOMPARE(code, 0);
+        const QString plain = PdfText(QDir(subjectsOnly).filePath(files.first()));
+        QVERIFY2(first.count(u"班"_s) > plain.count(u"班"_s) + 1, qPrintable(first + u"\n----\n"_s + plain));
+
+        // Four class grids to an A4 sheet: all classes on a quarter of the sheets.
+        const QString grids = dir.filePath(u"g.pdf"_s);
+        out = Run(Cli(),
+                  base + QStringList{u"--what"_s, u"class"_s, u"--per-sheet"_s, u"4"_s, u"--pdf"_s, grids},
+                  &code, &err);
+        QVERIFY2(code == 0, qPrintable(out + err));
+        const int classes = out.section(u' ', 0, 0).toInt();
+        QVERIFY(classes >= 4);  // more than one grid to share a sheet
+        QCOMPARE(PdfPages(grids), (classes + 3) / 4);
+    }
+
     void cliRefusals_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
@@ -161,6 +220,21 @@ private slots:
         QTest::newRow("grade without classes") << QStringList{u"--what"_s, u"class"_s, u"--grade"_s, u"初三"_s,
                                                               u"--pdf"_s, u"a.pdf"_s}
                                                << 1 << u"此年级班级课表为空，不能打印课表！"_s;
+        QTest::newRow("unknown fit") << QStringList{u"--what"_s, u"overview"_s, u"--fit"_s,
+                                                    u"half"_s,   u"--pdf"_s,    u"a.pdf"_s}
+                                     << 2 << u"--fit takes none, width or page"_s;
+        QTest::newRow("unknown paper")
+            << QStringList{u"--what"_s, u"overview"_s, u"--paper"_s, u"A9"_s, u"--pdf"_s, u"a.pdf"_s} << 2
+            << u"unknown paper A9"_s;
+        QTest::newRow("unknown name to show")
+            << QStringList{u"--what"_s, u"class"_s, u"--show"_s, u"class,pupil"_s, u"--pdf"_s, u"a.pdf"_s}
+            << 2 << u"--show takes class, subject, teacher and venue"_s;
+        QTest::newRow("two orientations")
+            << QStringList{u"--what"_s, u"class"_s, u"--landscape"_s, u"--portrait"_s, u"--pdf"_s, u"a.pdf"_s}
+            << 2 << u"usage: export"_s;
+        QTest::newRow("pdf and folder")
+            << QStringList{u"--what"_s, u"class"_s, u"--per-file"_s, u"d"_s, u"--pdf"_s, u"a.pdf"_s} << 2
+            << u"usage: export"_s;
     }
     void cliRefusals() {
         QFETCH(QStringList, args);

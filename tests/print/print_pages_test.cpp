@@ -281,6 +281,7 @@ TEST(WeekGridTest, TooLargeGridIsScaledOntoOneSheet) {
 TEST(OverviewTest, FitsOnOnePageWhenSmallEnough) {
     const WorkingSet ws = test::PrintSchool(test::Format(0, 2, 1, 0));
     PrintSettings s;
+    s.classFit = OverviewFit::None;  // the cells as set
     s.colW = 40;
     const TimetablePage page = OnePage(ws, {ViewKind::ClassOverview, 0}, s);
     EXPECT_DOUBLE_EQ(page.table.frame.width(), 2 * 40 + 5 * 3 * 40);
@@ -314,6 +315,7 @@ TEST(OverviewTest, WideAndLongOverviewIsSplitAtDaysAndRowsCoveringEveryCellOnce)
     }
     ws.grid.Reset(ws.format.DayCount(), ws.format.PeriodCount(), static_cast<int>(ws.classes.size()));
     PrintSettings s;  // 70 x 40: one day is 770 pixels, wider than A4 portrait
+    s.classFit = OverviewFit::None;
     const auto pages = BuildTimetablePages(ws, {ViewKind::ClassOverview, 0}, s, Options(), kA4Area);
     ASSERT_GT(pages.size(), 1u);
     std::set<std::pair<QString, QString>> seen;  // (row name, day name)

@@ -114,7 +114,7 @@ protected:
     }
 };
 
-TEST_F(PrintSetTest, EmptyTableKeepsDefaultsAndConfirmingAppendsTheFiveRows) {
+TEST_F(PrintSetTest, EmptyTableKeepsDefaultsAndConfirmingAppendsItsRows) {
     Run(u"DELETE FROM PrintSet"_s);
     PrintSettings s;
     ASSERT_EQ(ReadPrintSettings(Db(), s), QString());
@@ -126,16 +126,24 @@ TEST_F(PrintSetTest, EmptyTableKeepsDefaultsAndConfirmingAppendsTheFiveRows) {
     s.rowH = 55;
     s.titleFont = {u"楷体"_s, 20, 0x0000FF};
     s.tableFont = {u"宋体"_s, 11, 0x123456};
+    s.overviewPaperName = u"A3"_s;
+    s.overviewPaperWidth = 42.0;
+    s.overviewPaperHeight = 29.7;
+    s.classFit = OverviewFit::Width;
+    s.teacherFit = OverviewFit::None;
+    s.gridsPerSheet = 4;
     ASSERT_EQ(WritePrintSettings(Db(), s, u"25.5"_s, u"18"_s), QString());
-    EXPECT_EQ(RowCount(), 5);
+    EXPECT_EQ(RowCount(), 9);
     QSqlQuery q(Db());
     ASSERT_TRUE(q.exec(u"SELECT SETNAME, SETVALUE1, SETVALUE2, SETVALUE3 FROM PrintSet ORDER BY SetID"_s));
     QStringList rows;
     while (q.next())
         rows << q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString() + u'|' +
                     q.value(3).toString();
-    EXPECT_EQ(rows, QStringList({u"纸张类型|自定义|25.5|18"_s, u"打印方向|poLandscape||"_s, u"表格属性|90|55|"_s,
-                                 u"标题字体|楷体|20|clRed"_s, u"表格字体|宋体|11|$00123456"_s}));
+    EXPECT_EQ(rows, QStringList({u"纸张类型|自定义|25.5|18"_s, u"打印方向|poLandscape||"_s,
+                                 u"表格属性|90|55|"_s, u"标题字体|楷体|20|clRed"_s,
+                                 u"表格字体|宋体|11|$00123456"_s, u"总表纸张|A3|42.0|29.7"_s,
+                                 u"总表方向|自动||"_s, u"总表缩放|1|0|2"_s, u"课表排版|4|0|"_s}));
 
     PrintSettings back;
     ASSERT_EQ(ReadPrintSettings(Db(), back), QString());
@@ -145,10 +153,40 @@ TEST_F(PrintSetTest, EmptyTableKeepsDefaultsAndConfirmingAppendsTheFiveRows) {
 
     // A second confirmation updates the rows in place.
     s.colW = 60;
+    s.overviewOrientation = u"poPortrait"_s;
+    s.fillPage = true;
+    s.gridsPerSheet = 1;
     ASSERT_EQ(WritePrintSettings(Db(), s), QString());
-    EXPECT_EQ(RowCount(), 5);
+    EXPECT_EQ(RowCount(), 9);
     ASSERT_EQ(ReadPrintSettings(Db(), back), QString());
     EXPECT_EQ(back.colW, 60);
+    EXPECT_EQ(back, s);
+}
+
+TEST_F(PrintSetTest, UnreadableLayoutRowsLeaveTheCurrentOnes) {
+    Run(u"DELETE FROM PrintSet"_s);
+    Run(u"INSERT INTO PrintSet (SETNAME, SETVALUE1, SETVALUE2, SETVALUE3) VALUES "
+        "('总表纸张', 'A9', '0', 'x'), ('总表方向', 'sideways', '', ''), ('总表缩放', '3', '-1', 'page'), "
+        "('课表排版', '3', '2', '')"_s);
+    PrintSettings s;
+    ASSERT_EQ(ReadPrintSettings(Db(), s), QString());
+    EXPECT_EQ(s, PrintSettings{});
+}
+
+TEST(OverviewPaperTest, AutomaticOrientationTakesTheOneAskedForAndAFixedOneStays) {
+    PrintSettings s;
+    s.overviewPaperName = u"A3"_s;
+    QRectF full = OverviewPageLayoutOf(s, true).fullRect(QPageLayout::Millimeter);
+    EXPECT_NEAR(full.width(), 420, 0.5);
+    EXPECT_NEAR(full.height(), 297, 0.5);
+    full = OverviewPageLayoutOf(s, false).fullRect(QPageLayout::Millimeter);
+    EXPECT_NEAR(full.width(), 297, 0.5);
+    s.overviewOrientation = u"poPortrait"_s;
+    full = OverviewPageLayoutOf(s, true).fullRect(QPageLayout::Millimeter);
+    EXPECT_NEAR(full.width(), 297, 0.5);
+    EXPECT_NEAR(full.height(), 420, 0.5);
+    // The week grids' paper is not touched.
+    EXPECT_NEAR(PageLayoutOf(s).fullRect(QPageLayout::Millimeter).width(), 210, 0.5);
 }
 
 TEST_F(PrintSetTest, UnreadableStoredValuesLeaveTheCurrentOnes) {

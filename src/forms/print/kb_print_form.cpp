@@ -1,6 +1,7 @@
 #include "forms/print/kb_print_form.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include "forms/shell/main_form.h"
 #include "forms/shell/messenger.h"
 #include "forms/workspace/view_fill.h"
+#include "services/print/print_cells.h"
 #include "services/print/timetable_workbook.h"
 #include "services/spreadsheet/spreadsheet.h"
 #include "services/views/cell_text.h"
@@ -37,8 +39,14 @@ TimetableChoiceDialog::TimetableChoiceDialog(app::TMainForm& form, const QString
     m_grade = new QComboBox(gradeBox);
     m_grade->setObjectName(u"GradeMC"_s);
     m_grade->setMinimumWidth(160);
+    m_allGrades = new QCheckBox(u"全部年级"_s, gradeBox);
+    m_allGrades->setObjectName(u"AllGradesCheck"_s);
+    m_allGrades->setToolTip(u"班级课表、教师课表、场地课表和总课程表一次输出全部班级、全部教师或全部场地"_s);
+    auto* gradeRow = new QHBoxLayout;
+    gradeRow->addWidget(m_grade, 1);
+    gradeRow->addWidget(m_allGrades);
     auto* gradeForm = new QFormLayout(gradeBox);
-    gradeForm->addRow(u"年级名称："_s, m_grade);
+    gradeForm->addRow(u"年级名称："_s, gradeRow);
 
     auto* kinds = new QGroupBox(verb + u"课表"_s, this);
     const struct {
@@ -54,6 +62,20 @@ TimetableChoiceDialog::TimetableChoiceDialog(app::TMainForm& form, const QString
         m_radios[i] = new QRadioButton(QString::fromUtf16(options[i].text), kinds);
         m_radios[i]->setObjectName(QString::fromUtf16(options[i].name));
         kindLayout->addWidget(m_radios[i]);
+    }
+    auto* showBox = new QGroupBox(u"显示内容"_s, this);
+    auto* showLayout = new QHBoxLayout(showBox);
+    const struct {
+        const char16_t* name;
+        const char16_t* text;
+    } shows[4] = {{u"ShowClass", u"班级名称"},
+                  {u"ShowSubject", u"课程名称"},
+                  {u"ShowTeacher", u"教师姓名"},
+                  {u"ShowVenue", u"场地名称"}};
+    for (int i = 0; i < 4; ++i) {
+        m_show[i] = new QCheckBox(QString::fromUtf16(shows[i].text), showBox);
+        m_show[i]->setObjectName(QString::fromUtf16(shows[i].name));
+        showLayout->addWidget(m_show[i]);
     }
     auto* hintBox = new QGroupBox(verb + u"提示"_s, this);
     auto* hintLabel = new QLabel(hint, hintBox);
@@ -75,11 +97,44 @@ TimetableChoiceDialog::TimetableChoiceDialog(app::TMainForm& form, const QString
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(gradeBox);
     layout->addWidget(kinds);
+    layout->addWidget(showBox);
     layout->addWidget(hintBox);
     layout->addWidget(m_extra);
     layout->addLayout(buttons);
     // The grade list matters only for the grade-wide options.
-    connect(m_radios[0], &QRadioButton::toggled, this, [this](bool current) { m_grade->setEnabled(!current); });
+    auto gradeState = [this] {
+        const bool current = m_radios[0]->isChecked();
+        m_allGrades->setEnabled(!current);
+        m_grade->setEnabled(!current && !m_allGrades->isChecked());
+    };
+    connect(m_allGrades, &QCheckBox::toggled, this, gradeState);
+    for (QRadioButton* radio : m_radios)
+        connect(radio, &QRadioButton::toggled, this, [this, gradeState](bool on) {
+            gradeState();
+            if (on) ShowDefaultsOfChoice();
+        });
+}
+
+void TimetableChoiceDialog::ShowDefaultsOfChoice() {
+    workspace::ViewKind kind = workspace::ViewKind::None;
+    if (m_radios[0]->isChecked()) kind = workspace::ViewKindOf(m_form.SelectedNode().kind);
+    if (m_radios[1]->isChecked()) kind = workspace::ViewKind::ClassWeek;
+    if (m_radios[2]->isChecked()) kind = workspace::ViewKind::TeacherWeek;
+    if (m_radios[3]->isChecked()) kind = workspace::ViewKind::VenueWeek;
+    if (m_radios[4]->isChecked()) kind = workspace::ViewKind::GradeOverview;
+    const workspace::CellTextOptions o = PrintCellDefaults(kind);
+    m_show[0]->setChecked(o.className);
+    m_show[1]->setChecked(o.subjectName);
+    m_show[2]->setChecked(o.teacherName);
+    m_show[3]->setChecked(o.venueName);
+}
+
+workspace::CellTextOptions TimetableChoiceDialog::CellChoice() const {
+    workspace::CellTextOptions o{m_show[0]->isChecked(), m_show[1]->isChecked(), m_show[2]->isChecked(),
+                                 m_show[3]->isChecked()};
+    if (!o.className && !o.subjectName && !o.teacherName && !o.venueName)
+        o.subjectName = true;  // never blank cells
+    return o;
 }
 
 void TimetableChoiceDialog::showEvent(QShowEvent* event) {
@@ -98,8 +153,11 @@ void TimetableChoiceDialog::FormShow() {
     if (node.kind == app::TreeNodeRef::Grade) grade = node.row;
     if (node.kind == app::TreeNodeRef::Class && node.row > 0) grade = m_form.Ws().Class(node.row).grade;
     m_grade->setCurrentIndex(grade > 0 ? grade - 1 : 0);
+    m_allGrades->setChecked(false);
     m_radios[0]->setChecked(true);
     m_grade->setEnabled(false);
+    m_allGrades->setEnabled(false);
+    ShowDefaultsOfChoice();
 }
 
 PrintRequest TimetableChoiceDialog::Request() const {
@@ -108,6 +166,7 @@ PrintRequest TimetableChoiceDialog::Request() const {
     for (int i = 0; i < 5; ++i)
         if (m_radios[i]->isChecked()) r.option = static_cast<PrintOption>(i);
     r.gradeName = m_grade->currentText();
+    r.allGrades = r.option != PrintOption::Current && m_allGrades->isChecked();
     const app::TreeNodeRef node = m_form.SelectedNode();
     r.currentKind = workspace::ViewKindOf(node.kind);
     r.currentRow = node.row;
@@ -116,7 +175,7 @@ PrintRequest TimetableChoiceDialog::Request() const {
 
 PageOptions TimetableChoiceDialog::Options() const {
     PageOptions o;
-    o.cells = workspace::CellOptionsOf(m_form.Display());
+    o.cells = CellChoice();
     o.date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     return o;
 }
@@ -184,10 +243,16 @@ void TKBExportForm::OkBtnClick() {
     m_progress->setRange(0, total);
     m_progress->setValue(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString error = ExportWorkbook(path, m_form.Ws(), plan->pages, Options(), [this](int done, int) {
-        m_progress->setValue(done);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    PrintSettings settings;
+    if (QString e = ReadPrintSettings(m_form.Db().Connection(), settings); !e.isEmpty())
+        app::Messenger::Instance().Warning(this, u"读取打印设置失败：%1"_s.arg(e));
+    const QString error = ExportWorkbook(
+        path, m_form.Ws(), plan->pages, Options(),
+        [this](int done, int) {
+            m_progress->setValue(done);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        },
+        &settings);
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty()) {
         app::Messenger::Instance().Warning(this, error);

@@ -10,6 +10,7 @@
 #include "services/print/print_settings.h"
 #include "services/print/timetable_pages.h"
 
+class QCheckBox;
 class QComboBox;
 class QProgressBar;
 class QPushButton;
@@ -35,6 +36,12 @@ public:
     QRadioButton* CDRadioButton() const { return m_radios[3]; }
     QRadioButton* AllRadioButton() const { return m_radios[4]; }
     QPushButton* OkBtn() const { return m_ok; }
+    // "全部年级": the grade-wide options cover the whole school.
+    QCheckBox* AllGradesCheck() const { return m_allGrades; }
+    // The printout's own choice of names in the cells: class, subject, teacher, venue. It starts
+    // at what the reader of the chosen kind needs and never changes the main window's switches.
+    QCheckBox* ShowCheck(int i) const { return m_show[i]; }
+    workspace::CellTextOptions CellChoice() const;
 
 protected:
     TimetableChoiceDialog(app::TMainForm& form, const QString& verb, const QString& hint, QWidget* parent);
@@ -45,6 +52,8 @@ protected:
     PrintRequest Request() const;
     // The cell names the main window shows and today's date.
     PageOptions Options() const;
+    // Sets the display choice to the defaults of the kind the chosen option prints.
+    void ShowDefaultsOfChoice();
     // Plans the request; shows the refusal and returns nullopt when refused.
     std::optional<PrintPlan> Plan();
 
@@ -53,6 +62,8 @@ protected:
     QComboBox* m_grade = nullptr;
     QRadioButton* m_radios[5] = {};
     QPushButton* m_ok = nullptr;
+    QCheckBox* m_allGrades = nullptr;
+    QCheckBox* m_show[4] = {};
     QWidget* m_extra = nullptr;  // room below the hint for a subclass's widgets
 };
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,9 +34,12 @@ TPreviewForm::TPreviewForm(const WorkingSet& ws, std::vector<PrintPage> timetabl
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     m_printer->setDocName(u"课表打印"_s);
-    m_printer->setPageLayout(PageLayoutOf(m_settings));
+    m_printer->setPageLayout(RunPageLayout(m_ws, m_timetables, m_settings));
     m_choosePdf = [](QWidget* parent) {
         return QFileDialog::getSaveFileName(parent, u"导出PDF"_s, u"课表.pdf"_s, u"PDF 文件 (*.pdf)"_s);
+    };
+    m_chooseFolder = [](QWidget* parent) {
+        return QFileDialog::getExistingDirectory(parent, u"分别导出PDF：选择文件夹"_s);
     };
 
     auto* tools = new QToolBar(this);
@@ -59,6 +63,7 @@ TPreviewForm::TPreviewForm(const WorkingSet& ws, std::vector<PrintPage> timetabl
     tools->addSeparator();
     add(u"PrintBtn"_s, u"打印"_s, QKeySequence::Print, &TPreviewForm::PrintClick);
     add(u"PdfBtn"_s, u"导出PDF"_s, {}, &TPreviewForm::ExportPdfClick);
+    add(u"PerFileBtn"_s, u"分别导出PDF"_s, {}, &TPreviewForm::ExportPerFileClick);
     tools->addSeparator();
     QAction* close = tools->addAction(u"关闭"_s);
     close->setObjectName(u"CloseBtn"_s);
@@ -143,7 +148,42 @@ void TPreviewForm::PrintClick() {
     QPrintDialog dialog(m_printer.get(), this);
     dialog.setWindowTitle(u"打印"_s);
     if (dialog.exec() != QDialog::Accepted) return;
+    PrintAccepted();
+}
+
+void TPreviewForm::PrintAccepted() {
+    // Qt's own PDF output of a printer names CJK glyphs by radicals; the PDF writer of "导出PDF"
+    // repairs that, so a printer printing into a file goes through it.
+    if (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const QString error =
+            WritePdf(m_printer->outputFileName(), m_ws, m_timetables, m_settings, m_options);
+        QApplication::restoreOverrideCursor();
+        if (!error.isEmpty()) app::Messenger::Instance().Warning(this, error);
+        return;
+    }
     m_view->print();
+}
+
+void TPreviewForm::ExportPerFileClick() {
+    const QString dir = m_chooseFolder ? m_chooseFolder(this) : QString();
+    if (dir.trimmed().isEmpty()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QStringList written;
+    const QString error = WritePdfPerFile(
+        dir, m_ws, m_timetables, m_settings, m_options,
+        [this](int done, int total) {
+            m_progress->setRange(0, total);
+            m_progress->setValue(done);
+            return true;
+        },
+        &written);
+    QApplication::restoreOverrideCursor();
+    if (error.isEmpty())
+        app::Messenger::Instance().Information(
+            this, u"已导出%1个PDF文件到文件夹：%2"_s.arg(written.size()).arg(QDir::toNativeSeparators(dir)));
+    else
+        app::Messenger::Instance().Warning(this, error);
 }
 
 void TPreviewForm::ExportPdfClick() {

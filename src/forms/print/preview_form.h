@@ -38,6 +38,7 @@ public:
     void LastPage();      // "最后页"
     void PrintClick();    // "打印"
     void ExportPdfClick();  // "导出PDF"
+    void ExportPerFileClick();  // "分别导出PDF": one file per timetable into a folder
 
     int CurrentPage() const;
     int PageCount() const;
@@ -48,6 +49,11 @@ public:
     // Where "导出PDF" writes (empty: cancelled). Tests replace it; the default asks with a file dialog.
     using PathChooser = std::function<QString(QWidget*)>;
     void SetPdfPathChooser(PathChooser chooser) { m_choosePdf = std::move(chooser); }
+    // The folder "分别导出PDF" writes into (empty: cancelled); the default asks with a folder dialog.
+    void SetFolderChooser(PathChooser chooser) { m_chooseFolder = std::move(chooser); }
+    // Prints on the preview's printer after its print dialog was accepted; a printer set to print
+    // into a PDF file writes that file like "导出PDF" (its text layer stays searchable).
+    void PrintAccepted();
 
 private:
     void Paint(QPrinter* printer);
@@ -62,6 +68,7 @@ private:
     QLabel* m_pageLabel = nullptr;
     QProgressBar* m_progress = nullptr;
     PathChooser m_choosePdf;
+    PathChooser m_chooseFolder;
 };
 
 }  // namespace kelvora::print

@@ -1,5 +1,6 @@
 #include "forms/print/print_set_form.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
@@ -43,15 +44,9 @@ QPixmap OrientationPicture(bool landscape) {
 
 std::optional<FontSetting> PickFontWithDialogs(const FontSetting& current, QWidget* parent) {
     bool ok = false;
-    QFont start = PrintFont(current, 16);
-    start.setPointSize(current.size);
-    const QFont font = QFontDialog::getFont(&ok, start, parent, u"字体"_s);
+    const QFont font = QFontDialog::getFont(&ok, FontDialogStart(current), parent, u"字体"_s);
     if (!ok) return std::nullopt;
-    FontSetting chosen = current;
-    // The stored name stays the one the school knows when the family is one of its stand-ins.
-    const QStringList families = FontFamilies(current.name);
-    chosen.name = families.contains(font.family()) ? current.name : font.family();
-    chosen.size = font.pointSize() > 0 ? font.pointSize() : current.size;
+    FontSetting chosen = TakeDialogFont(current, font);
     const QColor color = QColorDialog::getColor(ToQColor(current.color), parent, u"字体颜色"_s);
     if (color.isValid()) chosen.color = FromQColor(color);
     return chosen;
@@ -142,6 +137,45 @@ TPrintSetForm::TPrintSetForm(const QSqlDatabase& db, PrintSettings& settings, QW
     fontGrid->addWidget(m_tableSample, 1, 1);
     fontGrid->setColumnStretch(1, 1);
 
+    // Overviews get their own paper and a fit per kind, so a whole week of the school can go on
+    // one sheet without narrowing every week grid too.
+    auto* overview = new QGroupBox(u"总表"_s, this);
+    m_overviewPs = new QComboBox(overview);
+    m_overviewPs->setObjectName(u"OverviewPS"_s);
+    QStringList named = PaperNames();
+    named.removeAll(QString::fromUtf16(kCustomPaper));
+    m_overviewPs->addItems(named);
+    m_overviewPs->setMaxVisibleItems(14);
+    m_overviewOrientation = new QComboBox(overview);
+    m_overviewOrientation->setObjectName(u"OverviewOrientation"_s);
+    m_overviewOrientation->addItems({u"自动"_s, u"纵向"_s, u"横向"_s});
+    auto* overviewForm = new QFormLayout(overview);
+    overviewForm->addRow(u"纸张："_s, m_overviewPs);
+    overviewForm->addRow(u"方向："_s, m_overviewOrientation);
+    const struct {
+        const char16_t* name;
+        const char16_t* label;
+    } fits[3] = {{u"ClassFit", u"班级总表："}, {u"TeacherFit", u"教师总表："}, {u"VenueFit", u"场地总表："}};
+    for (int i = 0; i < 3; ++i) {
+        m_fits[i] = new QComboBox(overview);
+        m_fits[i]->setObjectName(QString::fromUtf16(fits[i].name));
+        m_fits[i]->addItems({u"分页打印"_s, u"缩放到一页宽"_s, u"缩放到一页"_s});
+        overviewForm->addRow(QString::fromUtf16(fits[i].label), m_fits[i]);
+    }
+
+    auto* arrangement = new QGroupBox(u"课表排版"_s, this);
+    m_perSheet = new QComboBox(arrangement);
+    m_perSheet->setObjectName(u"GridsPerSheet"_s);
+    m_perSheet->addItems({u"每页1张课表"_s, u"每页2张课表"_s, u"每页4张课表"_s});
+    m_fill = new QCheckBox(u"填满整页"_s, arrangement);
+    m_fill->setObjectName(u"FillPage"_s);
+    auto* arrangementLayout = new QVBoxLayout(arrangement);
+    arrangementLayout->addWidget(m_perSheet);
+    arrangementLayout->addWidget(m_fill);
+    arrangementLayout->addStretch();
+    // Two or four grids to a sheet always fill their share of it.
+    connect(m_perSheet, &QComboBox::currentIndexChanged, this, [this](int i) { m_fill->setEnabled(i == 0); });
+
     m_ok = new QPushButton(u"确定(&O)"_s, this);
     m_ok->setObjectName(u"OKBtn"_s);
     m_ok->setDefault(true);
@@ -157,6 +191,8 @@ TPrintSetForm::TPrintSetForm(const QSqlDatabase& db, PrintSettings& settings, QW
     grid->addWidget(orientation, 0, 1);
     grid->addWidget(table, 1, 0);
     grid->addWidget(fonts, 1, 1);
+    grid->addWidget(overview, 2, 0);
+    grid->addWidget(arrangement, 2, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
@@ -197,6 +233,18 @@ void TPrintSetForm::FormShow() {
     m_titleFont = m_settings.titleFont;
     m_tableFont = m_settings.tableFont;
     ShowFontSamples();
+    const int paper = m_overviewPs->findText(m_settings.overviewPaperName);
+    m_overviewPs->setCurrentIndex(paper >= 0 ? paper : m_overviewPs->findText(u"A4"_s));
+    m_overviewOrientation->setCurrentIndex(OverviewOrientationIsAuto(m_settings) ? 0
+                                           : m_settings.overviewOrientation == QString::fromUtf16(kPortrait)
+                                               ? 1
+                                               : 2);
+    m_fits[0]->setCurrentIndex(static_cast<int>(m_settings.classFit));
+    m_fits[1]->setCurrentIndex(static_cast<int>(m_settings.teacherFit));
+    m_fits[2]->setCurrentIndex(static_cast<int>(m_settings.venueFit));
+    m_perSheet->setCurrentIndex(m_settings.gridsPerSheet == 4 ? 2 : m_settings.gridsPerSheet == 2 ? 1 : 0);
+    m_fill->setChecked(m_settings.fillPage);
+    m_fill->setEnabled(m_perSheet->currentIndex() == 0);
 }
 
 void TPrintSetForm::ShowSizeOf(const QString& paper) {
@@ -263,6 +311,18 @@ void TPrintSetForm::OKBtnClick() {
     next.rowH = m_rowH->value();
     next.titleFont = m_titleFont;
     next.tableFont = m_tableFont;
+    next.overviewPaperName = m_overviewPs->currentText();
+    const int orientation = m_overviewOrientation->currentIndex();
+    next.overviewOrientation =
+        orientation == 0 ? QString() : QString::fromUtf16(orientation == 1 ? kPortrait : kLandscape);
+    const QSizeF overviewCm = PaperSizeCm(next.overviewPaperName, orientation != 1);
+    next.overviewPaperWidth = overviewCm.width();
+    next.overviewPaperHeight = overviewCm.height();
+    next.classFit = static_cast<OverviewFit>(m_fits[0]->currentIndex());
+    next.teacherFit = static_cast<OverviewFit>(m_fits[1]->currentIndex());
+    next.venueFit = static_cast<OverviewFit>(m_fits[2]->currentIndex());
+    next.gridsPerSheet = m_perSheet->currentIndex() == 2 ? 4 : m_perSheet->currentIndex() == 1 ? 2 : 1;
+    next.fillPage = m_fill->isChecked();
     if (QString e = WritePrintSettings(m_db, next, m_paperW->text(), m_paperH->text()); !e.isEmpty()) {
         app::Messenger::Instance().Warning(this, u"保存打印设置失败：%1"_s.arg(e));
         return;

@@ -9,6 +9,7 @@
 
 #include "services/print/print_settings.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -45,6 +46,15 @@ public:
     QRadioButton* R2() const { return m_r2; }
     QSpinBox* TColW() const { return m_colW; }
     QSpinBox* TRowH() const { return m_rowH; }
+    // Overviews: their paper, orientation ("自动", "纵向", "横向") and the fit of each kind
+    // ("分页打印", "缩放到一页宽", "缩放到一页"); week grids: grids per sheet and "填满整页".
+    QComboBox* OverviewPS() const { return m_overviewPs; }
+    QComboBox* OverviewOrientation() const { return m_overviewOrientation; }
+    QComboBox* ClassFit() const { return m_fits[0]; }
+    QComboBox* TeacherFit() const { return m_fits[1]; }
+    QComboBox* VenueFit() const { return m_fits[2]; }
+    QComboBox* GridsPerSheet() const { return m_perSheet; }
+    QCheckBox* FillPage() const { return m_fill; }
     // The fonts as chosen in the dialog (taken over by OK).
     const FontSetting& TitleFont() const { return m_titleFont; }
     const FontSetting& TableFont() const { return m_tableFont; }
@@ -72,6 +82,11 @@ private:
     QLabel* m_image2 = nullptr;
     QSpinBox* m_colW = nullptr;
     QSpinBox* m_rowH = nullptr;
+    QComboBox* m_overviewPs = nullptr;
+    QComboBox* m_overviewOrientation = nullptr;
+    QComboBox* m_fits[3] = {};
+    QComboBox* m_perSheet = nullptr;
+    QCheckBox* m_fill = nullptr;
     QLabel* m_titleSample = nullptr;
     QLabel* m_tableSample = nullptr;
     QPushButton* m_ok = nullptr;

@@ -1,5 +1,7 @@
 #include "services/print/print_fonts.h"
 
+#include <QFontDatabase>
+
 namespace kelvora::print {
 
 using namespace Qt::StringLiterals;
@@ -29,6 +31,29 @@ QFont PrintFont(const FontSetting& setting, double pixelSize) {
     font.setPixelSize(std::max(1, qRound(pixelSize)));
     font.setStyleHint(QFont::AnyStyle, QFont::PreferAntialias);
     return font;
+}
+
+QString InstalledFamily(const QString& storedName) {
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& family : FontFamilies(storedName))
+        if (installed.contains(family, Qt::CaseInsensitive)) return family;
+    return storedName.trimmed();
+}
+
+QFont FontDialogStart(const FontSetting& current) {
+    QFont font(InstalledFamily(current.name));
+    font.setPointSize(std::max(1, current.size));
+    return font;
+}
+
+FontSetting TakeDialogFont(const FontSetting& current, const QFont& font) {
+    FontSetting chosen = current;
+    const QString family = font.family();
+    const bool same = family.compare(InstalledFamily(current.name), Qt::CaseInsensitive) == 0 ||
+                      FontFamilies(current.name).contains(family, Qt::CaseInsensitive);
+    if (!same && !family.isEmpty()) chosen.name = family;
+    if (font.pointSize() > 0) chosen.size = font.pointSize();
+    return chosen;
 }
 
 }  // namespace kelvora::print

@@ -18,6 +18,17 @@ QStringList FontFamilies(const QString& storedName);
 // A font of the settings at `pixelSize` pixels (of the page's own coordinate system).
 QFont PrintFont(const FontSetting& setting, double pixelSize);
 
+// The first family of FontFamilies(storedName) that is installed; the stored name when none is.
+// A font dialog opens on this family (a name it does not list would make it select its first).
+QString InstalledFamily(const QString& storedName);
+
+// The font a font dialog starts from for a stored font: its installed family and its size.
+QFont FontDialogStart(const FontSetting& current);
+
+// The stored font after a font dialog returned `font`: the stored name stays when the family is
+// the one it opened on or another stand-in of it, so that only what the user changed changes.
+FontSetting TakeDialogFont(const FontSetting& current, const QFont& font);
+
 // Points to pixels of 1/96 inch.
 inline double PointsToPixels(double points) { return points * 96.0 / 72.0; }
 

@@ -89,6 +89,31 @@ PrintPlan PlanPrintJob(const WorkingSet& ws, const PrintRequest& request) {
         return plan;
     }
 
+    if (request.allGrades) {
+        switch (request.option) {
+            case PrintOption::Classes:
+                plan.kind = 41;
+                for (int c : workspace::ClassesInGradeOrder(ws))
+                    plan.pages.push_back({ViewKind::ClassWeek, c});
+                break;
+            case PrintOption::Teachers:
+                plan.kind = 42;
+                for (int t : app::TeacherRowsByName(ws)) plan.pages.push_back({ViewKind::TeacherWeek, t});
+                break;
+            case PrintOption::Venues:
+                if (ws.venues.empty()) return refuse(u"场地数据表为空"_s + cannot);
+                plan.kind = 43;
+                for (int v : workspace::VenuesInOrder(ws)) plan.pages.push_back({ViewKind::VenueWeek, v});
+                break;
+            case PrintOption::Overview:
+                plan.kind = 11;
+                plan.pages.push_back({ViewKind::ClassOverview, 0});
+                break;
+            case PrintOption::Current:
+                break;
+        }
+        return plan;
+    }
     const QString gradeName = request.gradeName.trimmed();
     if (gradeName.isEmpty()) return refuse(u"'年级名称'不能为空，请重新选择！"_s);
     const int grade = ws.GradeRowOfName(gradeName.toStdString());

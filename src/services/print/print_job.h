@@ -30,6 +30,9 @@ enum class PrintOption {
 struct PrintRequest {
     PrintOption option = PrintOption::Current;
     QString gradeName;  // the grade list's text (all options but Current)
+    // "全部年级": the whole school instead of one grade — every class ("全部班级"), every teacher
+    // ("全部教师"), every venue ("全部场地") or the overview of all classes, in one run.
+    bool allGrades = false;
     // The view shown in the main window (Current): its kind and WorkingSet row.
     workspace::ViewKind currentKind = workspace::ViewKind::None;
     int currentRow = 0;

@@ -116,6 +116,26 @@ QPageLayout PageLayoutOf(const PrintSettings& settings) {
                        QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
 }
 
+QPageLayout OverviewPageLayoutOf(const PrintSettings& settings, bool landscape) {
+    PrintSettings s = settings;
+    s.paperName = settings.overviewPaperName;
+    s.paperWidth = settings.overviewPaperWidth;
+    s.paperHeight = settings.overviewPaperHeight;
+    const bool wide = OverviewOrientationIsAuto(settings)
+                          ? landscape
+                          : settings.overviewOrientation == QString::fromUtf16(kLandscape);
+    // The custom size is kept as typed for the stored orientation; turn it for the other one.
+    if (s.paperName == QString::fromUtf16(kCustomPaper) && (s.paperWidth > s.paperHeight) != wide)
+        std::swap(s.paperWidth, s.paperHeight);
+    s.orientation = QString::fromUtf16(wide ? kLandscape : kPortrait);
+    return PageLayoutOf(s);
+}
+
+bool OverviewOrientationIsAuto(const PrintSettings& settings) {
+    return settings.overviewOrientation != QString::fromUtf16(kPortrait) &&
+           settings.overviewOrientation != QString::fromUtf16(kLandscape);
+}
+
 QString ColorToText(int color) {
     for (const NamedColor& c : kColors)
         if (c.value == color) return QString::fromLatin1(c.name);
@@ -176,6 +196,25 @@ QString ReadPrintSettings(const QSqlDatabase& db, PrintSettings& s) {
             TakeFont(v1, v2, v3, s.titleFont);
         } else if (name == QString::fromUtf16(kTableFontRow)) {
             TakeFont(v1, v2, v3, s.tableFont);
+        } else if (name == QString::fromUtf16(kOverviewPaperRow)) {
+            if (PaperNames().contains(v1)) s.overviewPaperName = v1;
+            if (auto v = ToNumber(v2); v && *v > 0) s.overviewPaperWidth = *v;
+            if (auto v = ToNumber(v3); v && *v > 0) s.overviewPaperHeight = *v;
+        } else if (name == QString::fromUtf16(kOverviewOrientationRow)) {
+            if (v1 == QString::fromUtf16(kPortrait) || v1 == QString::fromUtf16(kLandscape))
+                s.overviewOrientation = v1;
+            else if (v1 == QString::fromUtf16(kAutoOrientation))
+                s.overviewOrientation.clear();
+        } else if (name == QString::fromUtf16(kOverviewFitRow)) {
+            auto fit = [](const QString& v, OverviewFit& f) {
+                if (auto n = ToInt(v); n && *n >= 0 && *n <= 2) f = static_cast<OverviewFit>(*n);
+            };
+            fit(v1, s.classFit);
+            fit(v2, s.teacherFit);
+            fit(v3, s.venueFit);
+        } else if (name == QString::fromUtf16(kGridArrangementRow)) {
+            if (auto v = ToInt(v1); v && (*v == 1 || *v == 2 || *v == 4)) s.gridsPerSheet = *v;
+            if (auto v = ToInt(v2); v && (*v == 0 || *v == 1)) s.fillPage = *v == 1;
         }
     }
     return {};
@@ -196,6 +235,14 @@ QString WritePrintSettings(const QSqlDatabase& db, const PrintSettings& s, const
         {kTableRow, QString::number(s.colW), QString::number(s.rowH), {}},
         {kTitleFontRow, s.titleFont.name, QString::number(s.titleFont.size), ColorToText(s.titleFont.color)},
         {kTableFontRow, s.tableFont.name, QString::number(s.tableFont.size), ColorToText(s.tableFont.color)},
+        {kOverviewPaperRow, s.overviewPaperName, CmText(s.overviewPaperWidth), CmText(s.overviewPaperHeight)},
+        {kOverviewOrientationRow,
+         OverviewOrientationIsAuto(s) ? QString::fromUtf16(kAutoOrientation) : s.overviewOrientation,
+         {},
+         {}},
+        {kOverviewFitRow, QString::number(static_cast<int>(s.classFit)),
+         QString::number(static_cast<int>(s.teacherFit)), QString::number(static_cast<int>(s.venueFit))},
+        {kGridArrangementRow, QString::number(s.gridsPerSheet), s.fillPage ? u"1"_s : u"0"_s, {}},
     };
     store::Transaction tx(db);
     if (!tx.Started()) return tx.Error();

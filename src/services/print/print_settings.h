@@ -31,6 +31,11 @@ struct FontSetting {
     bool operator==(const FontSetting&) const = default;
 };
 
+// How an overview is fitted to its paper: split at days and rows as the cell size gives (None),
+// cells narrowed to the page width and rows continued on further sheets (Width), or the whole
+// table on one sheet (Page).
+enum class OverviewFit { None = 0, Width = 1, Page = 2 };
+
 struct PrintSettings {
     QString paperName = QStringLiteral("A4");
     double paperWidth = 21.0;   // cm, as printed
@@ -40,6 +45,19 @@ struct PrintSettings {
     int rowH = 40;  // table row height, pixels
     FontSetting titleFont{QStringLiteral("黑体"), 16, 0};
     FontSetting tableFont{QStringLiteral("宋体"), 14, 0};
+    // Overviews have their own paper; an empty orientation lets a fitted overview take the one
+    // that gives it larger cells.
+    QString overviewPaperName = QStringLiteral("A3");
+    double overviewPaperWidth = 42.0;
+    double overviewPaperHeight = 29.7;
+    QString overviewOrientation;
+    OverviewFit classFit = OverviewFit::Page;
+    OverviewFit teacherFit = OverviewFit::Width;
+    OverviewFit venueFit = OverviewFit::Page;
+    // Week grids: 1, 2 or 4 timetables on a sheet; `fillPage` stretches a lone grid's cells to
+    // fill the printable area.
+    int gridsPerSheet = 1;
+    bool fillPage = false;
 
     bool Landscape() const { return orientation == QString::fromUtf16(kLandscape); }
     bool operator==(const PrintSettings&) const = default;
@@ -56,6 +74,11 @@ QSizeF PaperSizeCm(const QString& paperName, bool landscape, QSizeF custom = {})
 
 // The page of the printout: paper size and orientation of the settings, margins 10 mm.
 QPageLayout PageLayoutOf(const PrintSettings& settings);
+
+// The page of the overviews: their own paper; `landscape` decides when the stored orientation is
+// automatic (empty).
+QPageLayout OverviewPageLayoutOf(const PrintSettings& settings, bool landscape);
+bool OverviewOrientationIsAuto(const PrintSettings& settings);
 
 // Colour value <-> colour text: a standard colour's name ("clBlack", "clRed", ...), otherwise "$"
 // and eight upper-case hexadecimal digits. Text that is neither gives nullopt.
@@ -75,6 +98,15 @@ inline constexpr char16_t kOrientationRow[] = u"打印方向";
 inline constexpr char16_t kTableRow[] = u"表格属性";
 inline constexpr char16_t kTitleFontRow[] = u"标题字体";
 inline constexpr char16_t kTableFontRow[] = u"表格字体";
+// Rows added later (read when present, written with the five above): the overview paper
+// (name, width, height), its orientation ("poPortrait", "poLandscape" or "自动"), the fit of the
+// class, teacher and venue overviews ("0" none, "1" page width, "2" one page) and the week grids'
+// arrangement (grids per sheet, "1" to fill the page).
+inline constexpr char16_t kOverviewPaperRow[] = u"总表纸张";
+inline constexpr char16_t kOverviewOrientationRow[] = u"总表方向";
+inline constexpr char16_t kOverviewFitRow[] = u"总表缩放";
+inline constexpr char16_t kGridArrangementRow[] = u"课表排版";
+inline constexpr char16_t kAutoOrientation[] = u"自动";
 
 // Takes the values of each of the five rows that exists; values of missing rows, and values that
 // cannot be read as what they should hold, stay as they are. Returns the database error, if any.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "services/print/print_cells.h"
 #include "services/print/print_fonts.h"
 #include "services/views/view_texts.h"
 
@@ -17,13 +18,18 @@ namespace {
 constexpr double kTableGap = 4;   // between the heading line and the table
 constexpr double kFooterGap = 8;  // between the table and the footer line
 constexpr double kSideRoom = 20;  // at least 10 pixels beside the table on each side
+constexpr double kSmallestLine = 8 * 1.45;      // a line of 6-point (8-pixel) text
+constexpr double kComfortableLine = 12 * 1.45;  // a line of 9-point (12-pixel) text
 
 // Heights of the parts around the table.
 struct Frame {
     double title = 0;
     double heading = 0;
+    double subHeading = 0;
     double footer = 0;
-    double Fixed() const { return kHeaderBand + title + heading + kTableGap + kFooterGap + footer; }
+    double Fixed() const {
+        return kHeaderBand + title + heading + subHeading + kTableGap + kFooterGap + footer;
+    }
 };
 
 double FooterPoints(const PrintSettings& s) { return std::clamp(s.tableFont.size * 0.75, 7.0, 10.5); }
@@ -46,7 +52,9 @@ QPointF PlaceAround(TimetablePage& page, const Frame& f, double bandWidth, QSize
     y += f.title;
     page.leftHeadingRect = QRectF(left, y, size.width() / 2, f.heading);
     page.rightHeadingRect = QRectF(left + size.width() / 2, y, size.width() / 2, f.heading);
-    y += f.heading + kTableGap;
+    y += f.heading;
+    page.subHeadingRect = QRectF(left, y, size.width(), f.subHeading);
+    y += f.subHeading + kTableGap;
     page.table.frame = QRectF(QPointF(left, y), size);
     y += size.height() + kFooterGap;
     page.footerRect = QRectF(0, y, bandWidth, f.footer);
@@ -64,42 +72,95 @@ std::vector<SegmentPart> SegmentParts(const ProjectFormat& f) {
     return {{f.early, u"早自习"}, {f.morning, u"上午"}, {f.afternoon, u"下午"}, {f.evening, u"晚自习"}};
 }
 
-TimetablePage WeekGridPage(const WorkingSet& ws, const PrintPage& source, const std::vector<QString>& texts,
-                           int textCols, const PrintSettings& settings, const PageOptions& options, QSizeF area) {
+// The text of a body cell with its lesson blocks.
+TableText BodyText(const QRectF& rect, CellLessons lessons, QString where) {
+    TableText t;
+    t.rect = rect;
+    t.text = JoinLessons(lessons);
+    t.lessons = std::move(lessons);
+    t.where = std::move(where);
+    return t;
+}
+
+TimetablePage WeekGridPage(const WorkingSet& ws, const PrintPage& source,
+                           const std::vector<CellLessons>& cellsOf, int textCols,
+                           const PrintSettings& settings, const PageOptions& options, QSizeF area,
+                           bool fill) {
     TimetablePage page;
     page.source = source;
+    page.area = area;
     page.title = Name(ws.kbmc);
     page.footer = FooterText(options.date);
     std::tie(page.leftHeading, page.rightHeading) = HeadingFields(ws, source);
+    if (source.kind == ViewKind::TeacherWeek) page.subHeading = TeacherLoadLine(ws, source.row);
 
     const ProjectFormat& fmt = ws.format;
-    const double w = settings.colW;
-    const double h = settings.rowH;
     const int days = fmt.DayCount();
     const int periods = std::max(0, fmt.PeriodCount());
+    Frame f = FrameOf(settings);
+    if (!page.subHeading.isEmpty()) f.subHeading = f.heading;
+    double w = settings.colW;
+    double h = settings.rowH;
+    // Widths in units of w: label 1, number 3/8, time 3/2, one per day.
+    const double widthUnits = 1 + 3.0 / 8.0 + 1.5 + days;
+    if (fill && periods >= 0) {
+        w = std::max(1.0, (area.width() - kSideRoom) / widthUnits);
+        h = std::max(1.0, (area.height() - f.Fixed()) / (periods + 1));
+    }
     const double labelW = w;
-    const double numberW = std::round(3.0 * w / 8.0);
+    const double numberW = fill ? 3.0 * w / 8.0 : std::round(3.0 * w / 8.0);
     const double timeW = 1.5 * w;
-    const QSizeF size(labelW + numberW + timeW + days * w, (periods + 1) * h);
+    // Row heights: a period whose cells hold more lines than the row (a sports ground shared by
+    // several classes) takes some of the page's free height, so its text need not shrink or be cut.
+    std::vector<double> heights(static_cast<size_t>(periods + 1), h);
+    if (!fill) {
+        std::vector<double> need(heights);
+        double wanted = 0;
+        for (int p = 1; p <= periods; ++p) {
+            int lines = 0;
+            for (int d = 2; d <= days + 1; ++d) {
+                const size_t i = static_cast<size_t>(p * textCols + d);
+                if (i >= cellsOf.size()) continue;
+                int n = 0;
+                for (const QStringList& lesson : cellsOf[i]) n += static_cast<int>(lesson.size());
+                lines = std::max(lines, n);
+            }
+            need[static_cast<size_t>(p)] = std::max(h, lines * kComfortableLine + 4);
+            wanted += need[static_cast<size_t>(p)] - h;
+        }
+        const double spare = area.height() - f.Fixed() - (periods + 1) * h;
+        if (wanted > 0 && spare > 0) {
+            const double share = std::min(1.0, spare / wanted);
+            for (int p = 1; p <= periods; ++p)
+                heights[static_cast<size_t>(p)] = h + (need[static_cast<size_t>(p)] - h) * share;
+        }
+    }
+    std::vector<double> tops(static_cast<size_t>(periods + 2), 0);
+    for (int r = 0; r <= periods; ++r)
+        tops[static_cast<size_t>(r + 1)] = tops[static_cast<size_t>(r)] + heights[static_cast<size_t>(r)];
+    const QSizeF size(labelW + numberW + timeW + days * w, tops.back());
 
-    const Frame f = FrameOf(settings);
-    page.scale = std::min({1.0, area.width() / (size.width() + kSideRoom), area.height() / (f.Fixed() + size.height())});
+    page.scale = fill ? 1.0
+                      : std::min({1.0, area.width() / (size.width() + kSideRoom),
+                                  area.height() / (f.Fixed() + size.height())});
     const QPointF o = PlaceAround(page, f, area.width() / page.scale, size);
+    const QStringList dayNamesForNotes = workspace::DayHeaders(fmt);
 
     const double xNumber = o.x() + labelW;
     const double xTime = xNumber + numberW;
     const double xDays = xTime + timeW;
     const double right = o.x() + size.width();
     const double bottom = o.y() + size.height();
-    auto rowTop = [&](int row) { return o.y() + row * h; };
+    auto rowTop = [&](int row) { return o.y() + tops[static_cast<size_t>(row)]; };
     auto& lines = page.table.lines;
     auto& cells = page.table.texts;
 
     // Header row.
-    cells.push_back({QRectF(o.x(), o.y(), labelW + numberW, h), u"节次"_s, true});
-    cells.push_back({QRectF(xTime, o.y(), timeW, h), u"时间"_s, true});
+    cells.push_back({QRectF(o.x(), o.y(), labelW + numberW, h), u"节次"_s, true, {}, {}});
+    cells.push_back({QRectF(xTime, o.y(), timeW, h), u"时间"_s, true, {}, {}});
     const QStringList dayNames = workspace::DayHeaders(fmt);
-    for (int k = 0; k < days; ++k) cells.push_back({QRectF(xDays + k * w, o.y(), w, h), dayNames.value(k), true});
+    for (int k = 0; k < days; ++k)
+        cells.push_back({QRectF(xDays + k * w, o.y(), w, h), dayNames.value(k), true, {}, {}});
 
     // Vertical lines: the label | number line starts below the header ("节次" spans both).
     if (periods > 0) lines.emplace_back(xNumber, rowTop(1), xNumber, bottom);
@@ -112,23 +173,34 @@ TimetablePage WeekGridPage(const WorkingSet& ws, const PrintPage& source, const 
     int row = 1;
     for (const SegmentPart& part : SegmentParts(fmt)) {
         if (part.count <= 0) continue;
-        cells.push_back({QRectF(o.x(), rowTop(row), labelW, part.count * h), QString::fromUtf16(part.label), true});
+        cells.push_back({QRectF(o.x(), rowTop(row), labelW, rowTop(row + part.count) - rowTop(row)),
+                         QString::fromUtf16(part.label),
+                         true,
+                         {},
+                         {}});
         row += part.count;
     }
     for (int p = 1; p <= periods; ++p) {
         const double y = rowTop(p);
+        const double rowH = heights[static_cast<size_t>(p)];
         // The line above period p: across the table at a segment boundary (and below the header).
         const bool boundary = p == 1 || fmt.SegmentOf(p) != fmt.SegmentOf(p - 1) ||
                               (p == fmt.early + fmt.morning + 1 && fmt.afternoon > 0);
         lines.emplace_back(boundary ? o.x() : xNumber, y, right, y);
-        cells.push_back({QRectF(xNumber, y, numberW, h), QString::number(numbers[static_cast<size_t>(p - 1)]), true});
+        cells.push_back({QRectF(xNumber, y, numberW, rowH),
+                         QString::number(numbers[static_cast<size_t>(p - 1)]),
+                         true,
+                         {},
+                         {}});
         const QString time =
             p - 1 < static_cast<int>(ws.periodTimes.size()) ? Name(ws.periodTimes[static_cast<size_t>(p - 1)]) : QString();
-        if (!time.isEmpty()) cells.push_back({QRectF(xTime, y, timeW, h), time, true});
+        if (!time.isEmpty()) cells.push_back({QRectF(xTime, y, timeW, rowH), time, true, {}, {}});
         for (int d = 2; d <= days + 1; ++d) {
             const size_t i = static_cast<size_t>(p * textCols + d);
-            if (i < texts.size() && !texts[i].isEmpty())
-                cells.push_back({QRectF(xDays + (d - 2) * w, y, w, h), texts[i], false});
+            if (i < cellsOf.size() && !cellsOf[i].empty())
+                cells.push_back(BodyText(QRectF(xDays + (d - 2) * w, y, w, rowH), cellsOf[i],
+                                         dayNamesForNotes.value(d - 2) + u"第"_s +
+                                             QString::number(numbers[static_cast<size_t>(p - 1)]) + u"节"_s));
         }
     }
     return page;
@@ -165,36 +237,115 @@ QString OverviewHeader(ViewKind kind) {
     return u"班级名称"_s;
 }
 
+// Width of a line at 6 points (8 pixels), estimated without fonts: a Chinese character is one
+// em, anything else a little over half of one.
+double SmallestWidth(const QString& line) {
+    double width = 0;
+    for (const QChar c : line) width += c.unicode() >= 0x2E80 ? 8.0 : 4.6;
+    return width;
+}
+
+// Lines of the fullest cell when each line is wrapped to `room` pixels at 6 points.
+int FullestCellLines(const std::vector<CellLessons>& cells, double room) {
+    int most = 0;
+    for (const CellLessons& cell : cells) {
+        int n = 0;
+        for (const QStringList& lesson : cell)
+            for (const QString& line : lesson)
+                n += std::max(1,
+                              static_cast<int>(std::ceil(SmallestWidth(line) / std::max(room, 8.0) - 1e-9)));
+        most = std::max(most, n);
+    }
+    return most;
+}
+
+// Cell width and height of a fitted overview on `area` (rows fitted to the page width grow
+// further to hold their own fullest cell, see OverviewPages).
+QSizeF FittedCell(const WorkingSet& ws, int items, OverviewFit fit, const PrintSettings& settings,
+                  QSizeF area) {
+    const int columns = ws.format.DayCount() * std::max(0, ws.format.PeriodCount());
+    const double w = std::max(1.0, (area.width() - kSideRoom) / (2 + columns));
+    // Rows keep the proportion of the cells as set, but hold two lines of the smallest text.
+    double h = std::max(settings.rowH * w / settings.colW, 2 * kSmallestLine + 4);
+    if (fit == OverviewFit::Page) {
+        // Rows share the height; a short table keeps sensible rows rather than stretching.
+        const double room = (area.height() - FrameOf(settings).Fixed()) / (2 + std::max(1, items));
+        h = std::max(1.0, std::min(room, 2.0 * std::max<double>(settings.rowH, w)));
+    }
+    return {w, h};
+}
+
+int OverviewItemCount(const WorkingSet& ws, const PrintPage& source) {
+    return static_cast<int>(workspace::BuildViewModel(ws, source.kind, source.row).items.size());
+}
+
 std::vector<TimetablePage> OverviewPages(const WorkingSet& ws, const PrintPage& source,
-                                         const workspace::ViewModel& view, const std::vector<QString>& texts,
-                                         const PrintSettings& settings, const PageOptions& options, QSizeF area) {
+                                         const workspace::ViewModel& view,
+                                         const std::vector<CellLessons>& cellsOf,
+                                         const PrintSettings& settings, const PageOptions& options,
+                                         QSizeF area) {
     const ProjectFormat& fmt = ws.format;
-    const double w = settings.colW;
-    const double h = settings.rowH;
     const int days = fmt.DayCount();
     const int periods = std::max(0, fmt.PeriodCount());
+    const int items = static_cast<int>(view.items.size());
+    const OverviewFit fit = FitOf(settings, source.kind);
+    double w = settings.colW;
+    double h = settings.rowH;
+    if (fit != OverviewFit::None) {
+        const QSizeF cell = FittedCell(ws, items, fit, settings, area);
+        w = cell.width();
+        h = cell.height();
+    }
+    const int textCols = view.layout.cols;
+    // Row heights: fitted to the page width, a row grows to hold its fullest cell at 6 points.
+    std::vector<double> rowH(static_cast<size_t>(items), h);
+    if (fit == OverviewFit::Width)
+        for (int i = 0; i < items; ++i) {
+            const auto first =
+                cellsOf.begin() + std::min<std::ptrdiff_t>((2 + i) * textCols, std::ssize(cellsOf));
+            const auto last =
+                cellsOf.begin() + std::min<std::ptrdiff_t>((3 + i) * textCols, std::ssize(cellsOf));
+            const int lines = FullestCellLines(std::vector<CellLessons>(first, last), w - 2);
+            rowH[static_cast<size_t>(i)] = std::max(h, lines * kSmallestLine + 4);
+        }
     const double nameW = 2 * w;
     const double dayW = periods * w;
-    const int items = static_cast<int>(view.items.size());
     const Frame f = FrameOf(settings);
 
     // Scale only when one day (or one row) does not fit; then split at days and rows.
-    const double scale = std::min({1.0, area.width() / (nameW + dayW + kSideRoom), area.height() / (f.Fixed() + 3 * h)});
+    const double scale =
+        fit != OverviewFit::None
+            ? 1.0
+            : std::min({1.0, area.width() / (nameW + dayW + kSideRoom), area.height() / (f.Fixed() + 3 * h)});
     const double bandW = area.width() / scale;
     const double bandH = area.height() / scale;
-    const int daysPerPart = std::clamp(static_cast<int>(std::floor((bandW - kSideRoom - nameW) / std::max(dayW, 1.0))), 1,
-                                       std::max(days, 1));
-    const int rowsPerPart = std::max(1, static_cast<int>(std::floor((bandH - f.Fixed() - 2 * h) / h)));
+    const int daysPerPart =
+        fit != OverviewFit::None
+            ? std::max(days, 1)
+            : std::clamp(static_cast<int>(std::floor((bandW - kSideRoom - nameW) / std::max(dayW, 1.0))), 1,
+                         std::max(days, 1));
+    // Rows of each part: as many as the sheet holds below the two header rows (at least one).
+    std::vector<std::pair<int, int>> rowRanges;  // first item, count
+    const double rowRoom = bandH - f.Fixed() - 2 * h + 1e-6;
+    for (int i = 0; i < items;) {
+        int n = 0;
+        double used = 0;
+        while (i + n < items && (n == 0 || used + rowH[static_cast<size_t>(i + n)] <= rowRoom))
+            used += rowH[static_cast<size_t>(i + n++)];
+        rowRanges.emplace_back(i, n);
+        i += n;
+    }
+    if (rowRanges.empty()) rowRanges.emplace_back(0, 0);
     const int dayParts = (days + daysPerPart - 1) / daysPerPart;
-    const int rowParts = std::max(1, (items + rowsPerPart - 1) / rowsPerPart);
+    const int rowParts = static_cast<int>(rowRanges.size());
     const QStringList dayNames = workspace::DayHeaders(fmt);
     const std::vector<int> numbers = workspace::PeriodNumbers(fmt);
-    const int textCols = view.layout.cols;
 
     std::vector<TimetablePage> pages;
     for (int rp = 0; rp < rowParts; ++rp) {
-        const int firstItem = rp * rowsPerPart;
-        const int itemCount = std::min(rowsPerPart, items - firstItem);
+        const auto [firstItem, itemCount] = rowRanges[static_cast<size_t>(rp)];
+        double rowsHeight = 0;
+        for (int i = 0; i < itemCount; ++i) rowsHeight += rowH[static_cast<size_t>(firstItem + i)];
         for (int dp = 0; dp < dayParts; ++dp) {
             const int firstDay = 2 + dp * daysPerPart;
             const int dayCount = std::min(daysPerPart, days - dp * daysPerPart);
@@ -203,18 +354,19 @@ std::vector<TimetablePage> OverviewPages(const WorkingSet& ws, const PrintPage& 
             page.part = static_cast<int>(pages.size()) + 1;
             page.parts = rowParts * dayParts;
             page.scale = scale;
+            page.area = area;
             page.title = Name(ws.kbmc);
             page.footer = FooterText(options.date);
             page.leftHeading = OverviewSubject(ws, source);
             if (page.parts > 1) page.rightHeading = u"第%1部分 共%2部分"_s.arg(page.part).arg(page.parts);
-            const QSizeF size(nameW + dayCount * dayW, (2 + std::max(0, itemCount)) * h);
+            const QSizeF size(nameW + dayCount * dayW, 2 * h + rowsHeight);
             const QPointF o = PlaceAround(page, f, bandW, size);
             const double right = o.x() + size.width();
             const double bottom = o.y() + size.height();
             auto& lines = page.table.lines;
             auto& cells = page.table.texts;
 
-            cells.push_back({QRectF(o.x(), o.y(), nameW, 2 * h), OverviewHeader(source.kind), true});
+            cells.push_back({QRectF(o.x(), o.y(), nameW, 2 * h), OverviewHeader(source.kind), true, {}, {}});
             lines.emplace_back(o.x() + nameW, o.y(), o.x() + nameW, bottom);
             lines.emplace_back(o.x() + nameW, o.y() + h, right, o.y() + h);
             lines.emplace_back(o.x(), o.y() + 2 * h, right, o.y() + 2 * h);
@@ -222,26 +374,35 @@ std::vector<TimetablePage> OverviewPages(const WorkingSet& ws, const PrintPage& 
                 const int d = firstDay + k;
                 const double x = o.x() + nameW + k * dayW;
                 if (k > 0) lines.emplace_back(x, o.y(), x, bottom);
-                cells.push_back({QRectF(x, o.y(), dayW, h), dayNames.value(d - 2), true});
+                cells.push_back({QRectF(x, o.y(), dayW, h), dayNames.value(d - 2), true, {}, {}});
                 for (int p = 1; p <= periods; ++p) {
                     const double px = x + (p - 1) * w;
                     if (p > 1) lines.emplace_back(px, o.y() + h, px, bottom);
-                    cells.push_back({QRectF(px, o.y() + h, w, h), QString::number(numbers[static_cast<size_t>(p - 1)]), true});
+                    cells.push_back({QRectF(px, o.y() + h, w, h),
+                                     QString::number(numbers[static_cast<size_t>(p - 1)]),
+                                     true,
+                                     {},
+                                     {}});
                 }
             }
+            double y = o.y() + 2 * h;
             for (int i = 0; i < itemCount; ++i) {
                 const int index = firstItem + i;
-                const double y = o.y() + (2 + i) * h;
+                if (i > 0) y += rowH[static_cast<size_t>(index - 1)];
+                const double itemH = rowH[static_cast<size_t>(index)];
                 if (i > 0) lines.emplace_back(o.x(), y, right, y);
-                cells.push_back({QRectF(o.x(), y, nameW, h),
-                                 ItemName(ws, source.kind, view.items[static_cast<size_t>(index)]), true});
+                const QString itemName = ItemName(ws, source.kind, view.items[static_cast<size_t>(index)]);
+                cells.push_back({QRectF(o.x(), y, nameW, itemH), itemName, true, {}, {}});
                 for (int k = 0; k < dayCount; ++k) {
                     const int d = firstDay + k;
                     for (int p = 1; p <= periods; ++p) {
                         const size_t t =
                             static_cast<size_t>((2 + index) * textCols + workspace::OverviewColumn(d, p, periods));
-                        if (t < texts.size() && !texts[t].isEmpty())
-                            cells.push_back({QRectF(o.x() + nameW + k * dayW + (p - 1) * w, y, w, h), texts[t], false});
+                        if (t < cellsOf.size() && !cellsOf[t].empty())
+                            cells.push_back(BodyText(
+                                QRectF(o.x() + nameW + k * dayW + (p - 1) * w, y, w, itemH), cellsOf[t],
+                                itemName + u" "_s + dayNames.value(d - 2) + u"第"_s +
+                                    QString::number(numbers[static_cast<size_t>(p - 1)]) + u"节"_s));
                     }
                 }
             }
@@ -287,14 +448,69 @@ std::pair<QString, QString> HeadingFields(const WorkingSet& ws, const PrintPage&
     }
 }
 
+OverviewFit FitOf(const PrintSettings& settings, ViewKind kind) {
+    switch (kind) {
+        case ViewKind::ClassOverview:
+        case ViewKind::GradeOverview:
+            return settings.classFit;
+        case ViewKind::TeacherOverview:
+            return settings.teacherFit;
+        case ViewKind::VenueOverview:
+            return settings.venueFit;
+        default:
+            return OverviewFit::None;
+    }
+}
+
+QString TeacherLoadLine(const WorkingSet& ws, int teacherRow) {
+    const TeacherWeekLoad load = TeacherLoad(ws, teacherRow);
+    QStringList classes;
+    for (int c : load.classes) classes << Name(ws.Class(c).name);
+    return u"任教班级："_s + classes.join(u"、"_s) + u"    周课时："_s +
+           QString::number(load.lessons, 'g', 4);
+}
+
+QPageLayout RunPageLayout(const WorkingSet& ws, const std::vector<PrintPage>& timetables,
+                          const PrintSettings& settings) {
+    const bool overviews =
+        !timetables.empty() && std::all_of(timetables.begin(), timetables.end(),
+                                           [](const PrintPage& t) { return workspace::IsOverview(t.kind); });
+    if (!overviews) return PageLayoutOf(settings);
+    if (!OverviewOrientationIsAuto(settings)) return OverviewPageLayoutOf(settings, false);
+    // The orientation whose smallest fitted cell is larger; unfitted overviews are wide: landscape.
+    double portrait = 0, landscape = 0;
+    bool anyFit = false;
+    for (const PrintPage& t : timetables) {
+        const OverviewFit fit = FitOf(settings, t.kind);
+        if (fit == OverviewFit::None) continue;
+        anyFit = true;
+        const int items = OverviewItemCount(ws, t);
+        auto quality = [&](bool wide) {
+            const QSizeF cell =
+                FittedCell(ws, items, fit, settings, PrintableAreaPx(OverviewPageLayoutOf(settings, wide)));
+            return fit == OverviewFit::Page
+                       ? std::min(cell.width() / settings.colW, cell.height() / settings.rowH)
+                       : cell.width() / settings.colW;
+        };
+        portrait = portrait == 0 ? quality(false) : std::min(portrait, quality(false));
+        landscape = landscape == 0 ? quality(true) : std::min(landscape, quality(true));
+    }
+    return OverviewPageLayoutOf(settings, !anyFit || landscape >= portrait);
+}
+
 std::vector<TimetablePage> BuildTimetablePages(const WorkingSet& ws, const PrintPage& timetable,
                                                const PrintSettings& settings, const PageOptions& options,
                                                QSizeF area) {
     const workspace::ViewModel view = workspace::BuildViewModel(ws, timetable.kind, timetable.row);
-    const std::vector<QString> texts = workspace::FillViewTexts(ws, view, options.cells);
-    if (workspace::IsWeekGrid(timetable.kind))
-        return {WeekGridPage(ws, timetable, texts, view.layout.cols, settings, options, area)};
-    if (workspace::IsOverview(timetable.kind)) return OverviewPages(ws, timetable, view, texts, settings, options, area);
+    const workspace::CellTextOptions cells =
+        options.cellsByKind ? PrintCellDefaults(timetable.kind) : options.cells;
+    const std::vector<CellLessons> lessons = FillViewLessons(ws, view, cells);
+    if (workspace::IsWeekGrid(timetable.kind)) {
+        const bool fill = settings.fillPage || settings.gridsPerSheet > 1;
+        return {WeekGridPage(ws, timetable, lessons, view.layout.cols, settings, options, area, fill)};
+    }
+    if (workspace::IsOverview(timetable.kind))
+        return OverviewPages(ws, timetable, view, lessons, settings, options, area);
     return {};
 }
 
@@ -302,7 +518,28 @@ std::vector<TimetablePage> BuildPages(const WorkingSet& ws, const std::vector<Pr
                                       const PrintSettings& settings, const PageOptions& options, QSizeF area) {
     std::vector<TimetablePage> pages;
     pages.reserve(timetables.size());
+    // Two grids share a sheet side by side when it lies, one above the other when it stands;
+    // four go two by two.
+    const int perSheet =
+        settings.gridsPerSheet == 2 || settings.gridsPerSheet == 4 ? settings.gridsPerSheet : 1;
+    const bool wide = area.width() > area.height();
+    const int cols = perSheet == 4 ? 2 : perSheet == 2 && wide ? 2 : 1;
+    const int rows = perSheet / cols;
+    const QSizeF slot(area.width() / cols, area.height() / rows);
+    int placed = 0;  // week grids on the current sheet
     for (const PrintPage& t : timetables) {
+        if (perSheet > 1 && workspace::IsWeekGrid(t.kind)) {
+            std::vector<TimetablePage> more = BuildTimetablePages(ws, t, settings, options, slot);
+            for (TimetablePage& p : more) {
+                const int at = placed % perSheet;
+                p.origin = QPointF((at % cols) * slot.width(), (at / cols) * slot.height());
+                p.newSheet = at == 0;
+                ++placed;
+                pages.push_back(std::move(p));
+            }
+            continue;
+        }
+        placed = 0;
         std::vector<TimetablePage> more = BuildTimetablePages(ws, t, settings, options, area);
         std::move(more.begin(), more.end(), std::back_inserter(pages));
     }

@@ -12,11 +12,16 @@
 // per class, teacher or venue.
 //
 // Pages larger than the printable area:
-//  - a week grid is scaled down as a whole, so that each timetable stays on one sheet;
-//  - an overview is split into parts at day boundaries (the name column repeated) and at row
-//    boundaries (the two header rows repeated), because shrinking a whole week of a school to
-//    one sheet would make its text unreadable. Only when a single day does not fit across the
-//    page is the part scaled down as well.
+//  - a week grid is scaled down as a whole, so that each timetable stays on one sheet; with
+//    "fill page", or two or four grids to a sheet, its cells are stretched or narrowed to fill
+//    the area it is given instead;
+//  - an overview without a fit is split into parts at day boundaries (the name column repeated)
+//    and at row boundaries (the two header rows repeated); only when a single day does not fit
+//    across the page is the part scaled down as well;
+//  - an overview fitted to the page width gets cells as narrow as the width needs (rows carried
+//    on to further sheets under repeated header rows); fitted to the page, its cells share the
+//    whole printable area. Fitted tables are never scaled: their text is sized for the cells by
+//    the painter, so the title and footer keep their size.
 
 #include <QLineF>
 #include <QRectF>
@@ -40,14 +45,17 @@ inline constexpr double kHeaderBand = 40;
 
 struct PageOptions {
     workspace::CellTextOptions cells;  // which names a cell shows
+    bool cellsByKind = false;          // each page shows PrintCellDefaults of its kind instead of `cells`
     QString date;                      // today's date in the short form, for the footer
 };
 
 // A text box of the table.
 struct TableText {
     QRectF rect;
-    QString text;
+    QString text;         // every line, lessons one after another
     bool header = false;  // a heading cell (day names, period labels, names of an overview)
+    std::vector<QStringList> lessons;  // body cells: the lines of each lesson, stacked in this order
+    QString where;                     // body cells: the row, day and period, for a footnote
 };
 
 struct PageTable {
@@ -58,6 +66,9 @@ struct PageTable {
 
 struct TimetablePage {
     PrintPage source;  // the timetable the page shows
+    QPointF origin;    // top-left corner of the page's area on its sheet
+    QSizeF area;       // the page's area (printable-area pixels)
+    bool newSheet = true;  // false: shares the sheet of the page before it
     int part = 1;      // part of a split overview, 1..parts
     int parts = 1;
     double scale = 1;  // page pixels -> printable-area pixels
@@ -65,10 +76,24 @@ struct TimetablePage {
     QString title;  // the project's name
     QRectF leftHeadingRect, rightHeadingRect;
     QString leftHeading, rightHeading;  // week grids only
+    QRectF subHeadingRect;
+    QString subHeading;  // teacher week grids: the classes taught and the weekly lesson count
     PageTable table;
     QRectF footerRect;
     QString footer;
 };
+
+// The page layout of a print run: overviews on the overview paper (turned to whichever
+// orientation gives a fitted overview larger cells when the orientation is automatic), week
+// grids on the paper of the settings.
+QPageLayout RunPageLayout(const WorkingSet& ws, const std::vector<PrintPage>& timetables,
+                          const PrintSettings& settings);
+
+// The fit the settings give an overview of this kind.
+OverviewFit FitOf(const PrintSettings& settings, workspace::ViewKind kind);
+
+// The teacher page's third heading line: "任教班级：" + classes + "    周课时：" + count.
+QString TeacherLoadLine(const WorkingSet& ws, int teacherRow);
 
 // The printable area of a page layout in pixels of 1/96 inch.
 QSizeF PrintableAreaPx(const QPageLayout& layout);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "services/print/print_cells.h"
 #include "services/spreadsheet/spreadsheet.h"
 #include "services/views/view_texts.h"
 
@@ -18,11 +19,22 @@ constexpr double kLinePoints = 14.4;  // height of one line of the 11-point cell
 constexpr double kMinDayWidth = 10;
 constexpr double kMinRowPoints = 30;  // the printed row height of 40 pixels
 
-const CellStyle kTitle{true, true, false, false, 16};
-const CellStyle kHeading{false, false, false, false, 0};
-const CellStyle kHeader{true, true, true, true, 0};
-const CellStyle kBody{false, true, true, true, 0};
-const CellStyle kFooter{false, true, false, false, 9};
+// The cell looks of a sheet in the fonts of the print settings.
+struct Styles {
+    CellStyle title{true, true, false, false, 16, {}};
+    CellStyle heading{false, false, false, false, 0, {}};
+    CellStyle header{true, true, true, true, 0, {}};
+    CellStyle body{false, true, true, true, 0, {}};
+    CellStyle footer{false, true, false, false, 9, {}};
+    explicit Styles(const PrintSettings& s) {
+        title.fontName = s.titleFont.name;
+        title.fontSize = s.titleFont.size;
+        for (CellStyle* c : {&heading, &header, &body, &footer}) c->fontName = s.tableFont.name;
+        // The sheet's cells are sized for an 11-point text; a larger table font would not fit them.
+        const double table = std::clamp<double>(s.tableFont.size, 8, 11);
+        heading.fontSize = header.fontSize = body.fontSize = table;
+    }
+};
 
 QString Name(const std::string& s) { return QString::fromStdString(s); }
 
@@ -92,7 +104,13 @@ QString SheetNameOf(const WorkingSet& ws, const PrintPage& t) {
 }
 
 void WeekGridSheet(basedata::SpreadsheetWriter& w, const WorkingSet& ws, const PrintPage& t,
-                   const std::vector<QString>& texts, int textCols, const PageOptions& options) {
+                   const std::vector<QString>& texts, int textCols, const PageOptions& options,
+                   const Styles& st) {
+    const CellStyle& kTitle = st.title;
+    const CellStyle& kHeading = st.heading;
+    const CellStyle& kHeader = st.header;
+    const CellStyle& kBody = st.body;
+    const CellStyle& kFooter = st.footer;
     const ProjectFormat& fmt = ws.format;
     const int days = fmt.DayCount();
     const int periods = std::max(0, fmt.PeriodCount());
@@ -150,7 +168,13 @@ void WeekGridSheet(basedata::SpreadsheetWriter& w, const WorkingSet& ws, const P
 }
 
 void OverviewSheet(basedata::SpreadsheetWriter& w, const WorkingSet& ws, const PrintPage& t,
-                   const workspace::ViewModel& view, const std::vector<QString>& texts, const PageOptions& options) {
+                   const workspace::ViewModel& view, const std::vector<QString>& texts,
+                   const PageOptions& options, const Styles& st) {
+    const CellStyle& kTitle = st.title;
+    const CellStyle& kHeading = st.heading;
+    const CellStyle& kHeader = st.header;
+    const CellStyle& kBody = st.body;
+    const CellStyle& kFooter = st.footer;
     const ProjectFormat& fmt = ws.format;
     const int days = fmt.DayCount();
     const int periods = std::max(0, fmt.PeriodCount());
@@ -175,7 +199,7 @@ void OverviewSheet(basedata::SpreadsheetWriter& w, const WorkingSet& ws, const P
             if (t.row >= 1 && t.row <= static_cast<int>(ws.grades.size()))
                 subject = u"年级名称："_s + Name(ws.Grade(t.row).name);
     }
-    w.SetCell(2, 1, subject, kHeading);
+    w.Merge(2, 1, 2, std::max(1, lastCol), subject, kHeading);
     const QString header = t.kind == ViewKind::TeacherOverview ? u"教师姓名"_s
                            : t.kind == ViewKind::VenueOverview ? u"场地名称"_s
                                                                : u"班级名称"_s;
@@ -214,7 +238,7 @@ void OverviewSheet(basedata::SpreadsheetWriter& w, const WorkingSet& ws, const P
             }
     }
     const int footerRow = 5 + static_cast<int>(items.size()) + 1;
-    w.Merge(footerRow, 1, footerRow, std::max(1, std::min(lastCol, 12)), FooterText(options.date), kFooter);
+    w.Merge(footerRow, 1, footerRow, std::max(1, lastCol), FooterText(options.date), kFooter);
     fit.Apply(w, 5, 4 + static_cast<int>(items.size()), 6, {{1, 10}});
 }
 
@@ -226,24 +250,63 @@ double TextWidthUnits(const QString& line) {
     return width;
 }
 
-QString AddTimetableSheet(basedata::SpreadsheetWriter& writer, const WorkingSet& ws, const PrintPage& timetable,
-                          const PageOptions& options) {
+int ExcelPaperCode(const QString& paperName) {
+    // The list order of the paper names is Excel's order of paper codes from A3 (8) on, with the
+    // letter sizes first; the codes of the others follow from their names.
+    static const std::map<QString, int> kCodes = {
+        {u"Letter"_s, 1},    {u"LetterSmall"_s, 2}, {u"Tabloid"_s, 3}, {u"Ledger"_s, 4},  {u"Legal"_s, 5},
+        {u"Statement"_s, 6}, {u"Executive"_s, 7},   {u"A3"_s, 8},      {u"A4"_s, 9},      {u"A4Small"_s, 10},
+        {u"A5"_s, 11},       {u"B4"_s, 12},         {u"B5"_s, 13},     {u"Folio"_s, 14},  {u"Quarto"_s, 15},
+        {u"qr10X14"_s, 16},  {u"qr11X17"_s, 17},    {u"Note"_s, 18},   {u"Env9"_s, 19},   {u"Env10"_s, 20},
+        {u"Env11"_s, 21},    {u"Env12"_s, 22},      {u"Env14"_s, 23},  {u"CSheet"_s, 24}, {u"DSheet"_s, 25},
+        {u"ESheet"_s, 26}};
+    const auto it = kCodes.find(paperName);
+    return it == kCodes.end() ? 0 : it->second;
+}
+
+QString AddTimetableSheet(basedata::SpreadsheetWriter& writer, const WorkingSet& ws,
+                          const PrintPage& timetable, const PageOptions& options,
+                          const PrintSettings& settings) {
     const QString name = writer.AddSheet(SheetNameOf(ws, timetable));
     const workspace::ViewModel view = workspace::BuildViewModel(ws, timetable.kind, timetable.row);
-    const std::vector<QString> texts = workspace::FillViewTexts(ws, view, options.cells);
-    if (workspace::IsWeekGrid(timetable.kind))
-        WeekGridSheet(writer, ws, timetable, texts, view.layout.cols, options);
-    else if (workspace::IsOverview(timetable.kind))
-        OverviewSheet(writer, ws, timetable, view, texts, options);
+    const workspace::CellTextOptions cells =
+        options.cellsByKind ? PrintCellDefaults(timetable.kind) : options.cells;
+    const std::vector<QString> texts = workspace::FillViewTexts(ws, view, cells);
+    const Styles styles(settings);
+    basedata::SheetPageSetup page;
+    page.centerHorizontally = true;
+    if (workspace::IsWeekGrid(timetable.kind)) {
+        WeekGridSheet(writer, ws, timetable, texts, view.layout.cols, options, styles);
+        page.landscape = settings.Landscape();
+        page.paper = ExcelPaperCode(settings.paperName);
+        page.fitToPage = true;  // one timetable, one sheet of paper
+        page.repeatFirstRow = 1;
+        page.repeatLastRow = 3;
+    } else if (workspace::IsOverview(timetable.kind)) {
+        OverviewSheet(writer, ws, timetable, view, texts, options, styles);
+        page.landscape = OverviewOrientationIsAuto(settings)
+                             ? true
+                             : settings.overviewOrientation == QString::fromUtf16(kLandscape);
+        page.paper = ExcelPaperCode(settings.overviewPaperName);
+        const OverviewFit fit = FitOf(settings, timetable.kind);
+        page.fitToPage = fit == OverviewFit::Page;
+        page.fitToWidth = fit != OverviewFit::Page;
+        page.repeatFirstRow = 1;
+        page.repeatLastRow = 4;
+    }
+    writer.SetPageSetup(page);
     return name;
 }
 
 QString ExportWorkbook(const QString& path, const WorkingSet& ws, const std::vector<PrintPage>& timetables,
-                       const PageOptions& options, const std::function<void(int, int)>& progress) {
+                       const PageOptions& options, const std::function<void(int, int)>& progress,
+                       const PrintSettings* settings) {
     basedata::SpreadsheetWriter writer;
+    const PrintSettings defaults;
     const int total = static_cast<int>(timetables.size());
     for (int i = 0; i < total; ++i) {
-        AddTimetableSheet(writer, ws, timetables[static_cast<size_t>(i)], options);
+        AddTimetableSheet(writer, ws, timetables[static_cast<size_t>(i)], options,
+                          settings ? *settings : defaults);
         if (progress) progress(i + 1, total);
     }
     return writer.Save(path);

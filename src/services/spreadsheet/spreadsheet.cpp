@@ -160,6 +160,8 @@ void SpreadsheetWriter::SetRowHeight(int row, double height) {
     if (row >= 1) Current().heights[row] = height;
 }
 
+void SpreadsheetWriter::SetPageSetup(const SheetPageSetup& setup) { Current().page = setup; }
+
 void SpreadsheetWriter::SetCell(int row, int column, const QString& text, const CellStyle& style) {
     if (row < 1 || column < 1) return;
     Current().cells[{row, column}] = Value{text, 0, false, style};
@@ -188,7 +190,8 @@ public:
                                 .arg(int(s.centered))
                                 .arg(int(s.wrap))
                                 .arg(int(s.border))
-                                .arg(s.fontSize);
+                                .arg(s.fontSize) +
+                            u":"_s + s.fontName;
         if (auto it = m_formats.find(key); it != m_formats.end()) return it->second;
         lxw_format* f = workbook_add_format(m_wb);
         if (s.bold) format_set_bold(f);
@@ -199,6 +202,7 @@ public:
         if (s.wrap) format_set_text_wrap(f);
         if (s.border) format_set_border(f, LXW_BORDER_THIN);
         if (s.fontSize > 0) format_set_font_size(f, s.fontSize);
+        if (!s.fontName.isEmpty()) format_set_font_name(f, s.fontName.toUtf8().constData());
         m_formats.emplace(key, f);
         return f;
     }
@@ -229,7 +233,7 @@ QString SpreadsheetWriter::Save(const QString& path) const {
     if (!wb) return SaveFailedMessage(path);
     FormatCache formats(wb);
     QVector<Sheet> sheets = m_sheets;
-    if (sheets.isEmpty()) sheets.append(Sheet{u"Sheet1"_s, {}, {}, {}, {}});
+    if (sheets.isEmpty()) sheets.append(Sheet{u"Sheet1"_s, {}, {}, {}, {}, {}});
     bool ok = true;
     for (const Sheet& sheet : sheets) {
         lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.toUtf8().constData());
@@ -251,6 +255,17 @@ QString SpreadsheetWriter::Save(const QString& path) const {
                                                                 formats.Of(v.style));
             if (err != LXW_NO_ERROR) ok = false;
         }
+        const SheetPageSetup& page = sheet.page;
+        if (page.landscape) worksheet_set_landscape(ws);
+        if (page.paper > 0) worksheet_set_paper(ws, static_cast<uint8_t>(page.paper));
+        if (page.fitToPage)
+            worksheet_fit_to_pages(ws, 1, 1);
+        else if (page.fitToWidth)
+            worksheet_fit_to_pages(ws, 1, 0);
+        if (page.repeatFirstRow > 0 && page.repeatLastRow >= page.repeatFirstRow)
+            worksheet_repeat_rows(ws, static_cast<lxw_row_t>(page.repeatFirstRow - 1),
+                                  static_cast<lxw_row_t>(page.repeatLastRow - 1));
+        if (page.centerHorizontally) worksheet_center_horizontally(ws);
         for (const MergeRange& m : sheet.merges) {
             lxw_error err = worksheet_merge_range(
                 ws, static_cast<lxw_row_t>(m.firstRow - 1), static_cast<lxw_col_t>(m.firstColumn - 1),

@@ -71,7 +71,20 @@ struct CellStyle {
     bool wrap = false;
     bool border = false;  // thin border on all four sides
     double fontSize = 0;  // 0: the workbook default
+    QString fontName{};   // empty: the workbook default
     bool operator==(const CellStyle&) const = default;
+};
+
+// How a sheet prints (Excel's page setup).
+struct SheetPageSetup {
+    bool landscape = false;
+    int paper = 0;            // Excel's paper code (9 A4, 8 A3, ...); 0 the printer's default
+    bool fitToWidth = false;  // scaled to one page wide, as many pages high as needed
+    bool fitToPage = false;   // scaled onto one page
+    int repeatFirstRow = 0;   // rows repeated at the top of every printed page (0: none)
+    int repeatLastRow = 0;
+    bool centerHorizontally = false;
+    bool operator==(const SheetPageSetup&) const = default;
 };
 
 // Collects a workbook and writes it as .xlsx.
@@ -88,6 +101,8 @@ public:
     void SetRowHeight(int row, double height);
     void SetCell(int row, int column, const QString& text, const CellStyle& style = {});
     void SetNumber(int row, int column, double value, const CellStyle& style = {});
+    // The page setup of the current sheet.
+    void SetPageSetup(const SheetPageSetup& setup);
     // Merges the range and writes `text` into it.
     void Merge(int firstRow, int firstColumn, int lastRow, int lastColumn, const QString& text,
                const CellStyle& style = {});
@@ -116,6 +131,7 @@ private:
         QMap<int, double> heights;
         QMap<QPair<int, int>, Value> cells;
         QList<MergeRange> merges;
+        SheetPageSetup page;
     };
     Sheet& Current();
     QVector<Sheet> m_sheets;

@@ -1,0 +1,154 @@
+#include "services/print/print_cells.h"
+
+#include <algorithm>
+
+namespace kelvora::print {
+
+using workspace::CellTextOptions;
+using workspace::ViewKind;
+
+namespace {
+
+QStringList LessonLines(const workspace::NameTable& names, int klass, const LessonEntry& entry,
+                        const CellTextOptions& options) {
+    QString text;
+    workspace::AppendLessonLines(text, names, klass, entry, options);
+    if (text.isEmpty()) return {};
+    return text.split(workspace::kCellLineBreak);
+}
+
+}  // namespace
+
+std::vector<CellLessons> FillViewLessons(const WorkingSet& ws, const workspace::ViewModel& view,
+                                         const CellTextOptions& options) {
+    const workspace::GridLayout& layout = view.layout;
+    std::vector<CellLessons> cells(static_cast<size_t>(std::max(0, layout.rows * layout.cols)));
+    if (view.kind == ViewKind::None || ws.grid.IsNull()) return cells;
+    const int periods = ws.format.PeriodCount();
+    const int lastDay = std::min(ws.format.LastDay(), ws.grid.Days() + 1);
+    const int lastPeriod = std::min(periods, ws.grid.Periods());
+    const int classCount = std::min(static_cast<int>(ws.classes.size()), ws.grid.Classes());
+    const workspace::NameTable names(ws);
+    auto add = [&](int row, int col, int klass, const LessonEntry& e) {
+        if (row < 0 || row >= layout.rows || col < 0 || col >= layout.cols) return;
+        QStringList lines = LessonLines(names, klass, e, options);
+        if (!lines.isEmpty()) cells[static_cast<size_t>(row * layout.cols + col)].push_back(std::move(lines));
+    };
+
+    switch (view.kind) {
+        case ViewKind::ClassWeek: {
+            const int c = view.nodeRow;
+            if (c < 1 || c > classCount) break;
+            for (int d = 2; d <= lastDay; ++d)
+                for (int p = 1; p <= lastPeriod; ++p)
+                    for (const LessonEntry& e : ws.grid.Cell(d, p, c)) add(p, d, c, e);
+            break;
+        }
+        case ViewKind::TeacherWeek:
+        case ViewKind::VenueWeek: {
+            const int who = view.nodeRow;
+            if (who < 1) break;
+            const bool byTeacher = view.kind == ViewKind::TeacherWeek;
+            for (int c = 1; c <= classCount; ++c)
+                for (int d = 2; d <= lastDay; ++d)
+                    for (int p = 1; p <= lastPeriod; ++p)
+                        for (const LessonEntry& e : ws.grid.Cell(d, p, c))
+                            if ((byTeacher ? e.teacher : e.venue) == who) add(p, d, c, e);
+            break;
+        }
+        case ViewKind::ClassOverview:
+        case ViewKind::GradeOverview:
+            for (size_t i = 0; i < view.items.size(); ++i) {
+                const int c = view.items[i];
+                if (c < 1 || c > classCount) continue;
+                for (int d = 2; d <= lastDay; ++d)
+                    for (int p = 1; p <= lastPeriod; ++p)
+                        for (const LessonEntry& e : ws.grid.Cell(d, p, c))
+                            add(static_cast<int>(i) + 2, workspace::OverviewColumn(d, p, periods), c, e);
+            }
+            break;
+        case ViewKind::TeacherOverview:
+        case ViewKind::VenueOverview: {
+            const bool byTeacher = view.kind == ViewKind::TeacherOverview;
+            std::vector<int> rowOf(byTeacher ? ws.teachers.size() : ws.venues.size(), 0);
+            for (size_t i = 0; i < view.items.size(); ++i) {
+                const int who = view.items[i];
+                if (who >= 1 && static_cast<size_t>(who) <= rowOf.size())
+                    rowOf[static_cast<size_t>(who - 1)] = static_cast<int>(i) + 2;
+            }
+            for (int c = 1; c <= classCount; ++c)
+                for (int d = 2; d <= lastDay; ++d)
+                    for (int p = 1; p <= lastPeriod; ++p)
+                        for (const LessonEntry& e : ws.grid.Cell(d, p, c)) {
+                            const int who = byTeacher ? e.teacher : e.venue;
+                            if (who < 1 || static_cast<size_t>(who) > rowOf.size()) continue;
+                            const int row = rowOf[static_cast<size_t>(who - 1)];
+                            if (row > 0) add(row, workspace::OverviewColumn(d, p, periods), c, e);
+                        }
+            break;
+        }
+        case ViewKind::None:
+            break;
+    }
+    return cells;
+}
+
+QString JoinLessons(const CellLessons& lessons) {
+    QString text;
+    for (const QStringList& lesson : lessons)
+        for (const QString& line : lesson) {
+            if (!text.isEmpty()) text += workspace::kCellLineBreak;
+            text += line;
+        }
+    return text;
+}
+
+CellTextOptions PrintCellDefaults(ViewKind kind) {
+    CellTextOptions o;
+    o.subjectName = true;
+    switch (kind) {
+        case ViewKind::ClassWeek:
+            o.teacherName = true;
+            break;
+        case ViewKind::TeacherWeek:
+            o.className = true;
+            break;
+        case ViewKind::VenueWeek:
+            o.className = true;
+            o.teacherName = true;
+            o.subjectName = false;
+            break;
+        case ViewKind::TeacherOverview:
+        case ViewKind::VenueOverview:
+            // Narrow cells: where the teacher is, or who uses the venue, is the class.
+            o.className = true;
+            o.subjectName = false;
+            break;
+        default:
+            break;
+    }
+    return o;
+}
+
+TeacherWeekLoad TeacherLoad(const WorkingSet& ws, int teacherRow) {
+    TeacherWeekLoad load;
+    if (teacherRow < 1 || ws.grid.IsNull()) return load;
+    const int classCount = std::min(static_cast<int>(ws.classes.size()), ws.grid.Classes());
+    const int lastDay = std::min(ws.format.LastDay(), ws.grid.Days() + 1);
+    const int lastPeriod = std::min(ws.format.PeriodCount(), ws.grid.Periods());
+    for (int c = 1; c <= classCount; ++c) {
+        bool teaches = false;
+        for (int d = 2; d <= lastDay; ++d)
+            for (int p = 1; p <= lastPeriod; ++p)
+                for (const LessonEntry& e : ws.grid.Cell(d, p, c))
+                    if (e.subject > 0 && e.teacher == teacherRow) {
+                        load.lessons +=
+                            e.weekValidity == kOddWeeks || e.weekValidity == kEvenWeeks ? 0.5 : 1.0;
+                        teaches = true;
+                    }
+        if (teaches) load.classes.push_back(c);
+    }
+    return load;
+}
+
+}  // namespace kelvora::print
