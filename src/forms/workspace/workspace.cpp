@@ -9,6 +9,7 @@
 
 #include "engine/checks.h"
 #include "engine/hand_edits.h"
+#include "engine/lesson_map.h"
 #include "engine/primitives.h"
 #include "forms/shell/messenger.h"
 #include "forms/workspace/frozen_headers.h"

@@ -14,15 +14,18 @@
 #include <QPersistentModelIndex>
 #include <QObject>
 #include <QPoint>
-#include <optional>
+#include <memory>
 
 #include "forms/shell/main_form.h"
-#include "engine/lesson_map.h"
 #include "engine/undo_stack.h"
 #include "forms/workspace/view_fill.h"
 
 class QDockWidget;
 class QTableWidget;
+
+namespace kelvora {
+struct LessonMap;
+}
 
 namespace kelvora::workspace {
 
@@ -103,7 +106,7 @@ public:
     void PickCellLesson(int row, int col);
     void ShowMapOf(int planRow);
     void ClearMap();
-    const LessonMap* Map() const { return m_map ? &*m_map : nullptr; }
+    const LessonMap* Map() const { return m_map.get(); }
     // The plan row picked in the list (0 when the map is of a placed lesson or not shown).
     int MapPlanRow() const { return m_mapPlanRow; }
     // Double-click on an amber cell: asks, then places the picked lesson there and moves the
@@ -148,7 +151,7 @@ private:
     TTeacherKBForm* m_teacherPanel = nullptr;
     TManualPKForm* m_manualPanel = nullptr;
     FrozenHeaders* m_frozen = nullptr;
-    std::optional<LessonMap> m_map;
+    std::unique_ptr<LessonMap> m_map;
     int m_mapPlanRow = 0;
     TUnplacedForm* m_unplaced = nullptr;
     TLoadForm* m_load = nullptr;

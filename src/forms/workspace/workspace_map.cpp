@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include "engine/lesson_map.h"
 #include "engine/primitives.h"
 #include "engine/unplaced_lessons.h"
 #include "forms/shell/messenger.h"
@@ -52,7 +53,7 @@ void Workspace::ShowMapOf(int planRow) {
     if (ws.plan[static_cast<std::size_t>(planRow - 1)].klass != m_view.nodeRow) return;
     // Built per pick: the lookups follow the plan and rules, which editors may have changed.
     const RankingLookups lookups(ws);
-    m_map = BuildLessonMap(ws, lookups, m_form.Settings(), WorkItem{planRow, 1});
+    m_map = std::make_unique<LessonMap>(BuildLessonMap(ws, lookups, m_form.Settings(), WorkItem{planRow, 1}));
     m_mapPlanRow = planRow;
     PaintLessonMap(Grid(), ws, *m_map);
 }
@@ -91,7 +92,7 @@ void Workspace::PickCellLesson(int row, int col) {
     if (!at) return;
     auto map = BuildLessonMapOfPlaced(ws, m_form.Settings(), m_view.nodeRow, at->day, at->period);
     if (!map) return;
-    m_map = std::move(map);
+    m_map = std::make_unique<LessonMap>(std::move(*map));
     m_mapPlanRow = 0;
     PaintLessonMap(Grid(), ws, *m_map);
 }
