@@ -3,8 +3,12 @@
 // the unplaced-lessons window and the load charts.
 
 #include <QDockWidget>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -149,6 +153,49 @@ private slots:
         QCOMPARE(Mark(s.Grid(), 4, School::kThu), QString());
     }
 
+    // A subject dragged from the list: the cell under the mouse says its verdict in the status bar;
+    // the drop places the lesson and takes the map away.
+    void theMapFollowsADragFromTheList() {
+        School s;
+        QVERIFY(s.ok);
+        app::ScopedRecordingMessenger messages;
+        s.Form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.Form()));
+        QVERIFY(s.SelectClass(kClass1));
+        QTableWidget* grid = s.Grid();
+        QTreeWidget* tree = s.Ws().ManualPanel()->ListView();
+        QWidget* list = tree->viewport();
+        QTreeWidgetItem* chinese = tree->findItems(u"语文"_s, Qt::MatchExactly, 1).value(0);
+        QVERIFY(chinese);
+        QTest::mousePress(list, Qt::LeftButton, {}, tree->visualItemRect(chinese).center());
+        QVERIFY(s.Ws().Map());
+        auto over = [&](int row, int col) {
+            const QPoint target = grid->visualRect(grid->model()->index(row, col)).center();
+            return list->mapFromGlobal(grid->viewport()->mapToGlobal(target));
+        };
+        // A move with the button held (QTest's own moves carry no buttons).
+        auto dragTo = [&](const QPoint& local) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(list->mapToGlobal(local)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(list, &move);
+        };
+        QVERIFY(s.Form().Drag().listDragging);
+        dragTo(over(1, School::kTue));
+        QVERIFY(s.Ws().Map());
+        QCOMPARE(grid->currentRow(), 1);  // the cell under the mouse is shown selected
+        QCOMPARE(grid->currentColumn(), int(School::kTue));
+        QVERIFY2(s.Form().statusBar()->currentMessage().contains(u"没有待排的课时"_s),
+                 qPrintable(s.Form().statusBar()->currentMessage()));
+        dragTo(over(3, School::kMon));
+        QVERIFY2(s.Form().statusBar()->currentMessage().contains(u"移走2节课后可排"_s),
+                 qPrintable(s.Form().statusBar()->currentMessage()));
+        QTest::mouseRelease(list, Qt::LeftButton, {}, over(4, School::kMon));
+        QVERIFY2(messages.recorder.records.isEmpty(), qPrintable(messages.recorder.Texts().join(u'|')));
+        QVERIFY(!s.Ws().Map());
+        QCOMPARE(Mark(grid, 3, School::kTue), QString());
+        QCOMPARE(s.Text(4, School::kMon), u"语文"_s);
+    }
+
     void doubleClickOnAmberMovesTheBlockersInOneUndoStep_data() {
         QTest::addColumn<bool>("yes");
         QTest::newRow("confirmed") << true;
@@ -285,6 +332,41 @@ private slots:
                 reddish += c.red() > 150 && c.green() < 80 && c.blue() < 80;
             }
         QVERIFY(reddish > 0);  // 张老师's Monday drawn as over the maximum
+    }
+
+    // A long chart goes onto as many pages as it needs, every line once.
+    void loadChartPrintsOnPages_data() {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one line") << 1;
+        QTest::newRow("three hundred lines") << 300;
+    }
+    void loadChartPrintsOnPages() {
+        QFETCH(int, lines);
+        workspace::LoadChart chart;
+        std::vector<workspace::LoadLine> data;
+        for (int i = 0; i < lines; ++i)
+            data.push_back(
+                {u"教师%1"_s.arg(i), {i % 7, 1, 2, 3, 4}, {i % 7 > 4, false, false, false, false}, {}});
+        chart.SetLines(data, {u"周一"_s, u"周二"_s, u"周三"_s, u"周四"_s, u"周五"_s}, 9);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"load.pdf"_s);
+        int pages = 0;
+        {
+            QPdfWriter pdf(path);
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            pdf.setResolution(300);
+            pages = workspace::PaintLoadPages(pdf, u"教师每天课时"_s, chart);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const int written = static_cast<int>(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
+                                             bytes.count("/Type /Page>") + bytes.count("/Type /Page "));
+        QCOMPARE(written, pages);
+        const int perPage = (lines + pages - 1) / pages;
+        QVERIFY(pages >= 1);
+        if (lines > 100) QVERIFY(pages > 1);
+        QVERIFY(perPage * pages >= lines);
     }
 };
 

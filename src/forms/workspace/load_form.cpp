@@ -4,6 +4,9 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -106,7 +109,13 @@ int LoadChart::LineAt(int y) const {
     return i < static_cast<int>(m_lines.size()) ? i : -1;
 }
 
-void LoadChart::Draw(QPainter& painter) const {
+int LoadChart::HeaderHeight() { return kHeader; }
+int LoadChart::LineHeight() { return kLineHeight; }
+
+void LoadChart::Draw(QPainter& painter, int first, int count) const {
+    const int total = static_cast<int>(m_lines.size());
+    first = std::clamp(first, 0, total);
+    const int last = count < 0 ? total : std::min(total, first + count);
     painter.save();
     const QColor text(0x20, 0x20, 0x20), bar(0x4A, 0x78, 0xB0), overFill(0xB0, 0x30, 0x30),
         rule(0xD8, 0xD8, 0xD8);
@@ -114,9 +123,9 @@ void LoadChart::Draw(QPainter& painter) const {
     for (int d = 0; d < m_days.size(); ++d)
         painter.drawText(QRect(kNameWidth + d * kDayWidth, 0, kDayWidth, kHeader), Qt::AlignCenter,
                          m_days[d]);
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        const LoadLine& line = m_lines[i];
-        const int top = kHeader + static_cast<int>(i) * kLineHeight;
+    for (int i = first; i < last; ++i) {
+        const LoadLine& line = m_lines[static_cast<std::size_t>(i)];
+        const int top = kHeader + (i - first) * kLineHeight;
         painter.setPen(rule);
         painter.drawLine(0, top + kLineHeight - 1, kNameWidth + kDayWidth * static_cast<int>(m_days.size()),
                          top + kLineHeight - 1);
@@ -167,6 +176,38 @@ bool LoadChart::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+int PaintLoadPages(QPagedPaintDevice& device, const QString& title, const LoadChart& chart) {
+    QPainter painter(&device);
+    if (!painter.isActive()) return 0;
+    const QSize natural = chart.sizeHint();
+    const QRect page = painter.viewport();
+    // Scaled to the page width (never enlarged beyond twice the screen size).
+    const double scale = std::min(2.0, static_cast<double>(page.width()) / std::max(1, natural.width()));
+    const int titleHeight = static_cast<int>(30 * scale);
+    const int perPage =
+        std::max(1, static_cast<int>((page.height() - titleHeight) / scale - LoadChart::HeaderHeight()) /
+                        LoadChart::LineHeight());
+    const int lines = static_cast<int>(chart.Lines().size());
+    int pages = 0;
+    for (int first = 0; first < std::max(lines, 1); first += perPage) {
+        if (pages > 0) device.newPage();
+        ++pages;
+        painter.save();
+        QFont f = painter.font();
+        f.setPixelSize(std::max(10, titleHeight / 2));
+        painter.setFont(f);
+        painter.drawText(QRect(0, 0, page.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         u"%1（第%2页）"_s.arg(title).arg(pages));
+        painter.restore();
+        painter.save();
+        painter.translate(0, titleHeight);
+        painter.scale(scale, scale);
+        chart.Draw(painter, first, perPage);
+        painter.restore();
+    }
+    return pages;
+}
+
 // ---- The form -----------------------------------------------------------------------------------
 
 TLoadForm::TLoadForm(QWidget* parent) : QWidget(parent) {
@@ -202,8 +243,30 @@ TLoadForm::TLoadForm(QWidget* parent) : QWidget(parent) {
     m_teacherMax->setObjectName(u"TeacherMaxPerDay"_s);
     m_subjectMax->setObjectName(u"SubjectMaxPerDay"_s);
     layout->addWidget(m_tabs);
+    auto* print = new QPushButton(u"打印(&P)..."_s, this);
+    print->setObjectName(u"LoadPrintBtn"_s);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(print);
+    layout->addLayout(buttons);
+    connect(print, &QPushButton::clicked, this, [this] { PrintClick(); });
     connect(m_teacherMax, &QSpinBox::valueChanged, this, [this] { Rebuild(); });
     connect(m_subjectMax, &QSpinBox::valueChanged, this, [this] { Rebuild(); });
+}
+
+void TLoadForm::PrintClick() {
+    const bool teachers = m_tabs->currentIndex() == 0;
+    const LoadChart& chart = teachers ? *m_teacherChart : *m_classChart;
+    const QString title = teachers ? u"教师每天课时（每天最多%1节）"_s.arg(m_teacherMax->value())
+                                   : u"班级每天课时（同一课程每天最多%1节）"_s.arg(m_subjectMax->value());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(u"打印预览"_s);
+    preview.resize(900, 700);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [&](QPrinter* p) { PaintLoadPages(*p, title, chart); });
+    preview.exec();
 }
 
 void TLoadForm::Refresh(const WorkingSet& ws) {

@@ -10,6 +10,7 @@
 
 #include "engine/lesson_load.h"
 
+class QPagedPaintDevice;
 class QSpinBox;
 class QTabWidget;
 
@@ -30,8 +31,11 @@ public:
     void SetLines(std::vector<LoadLine> lines, QStringList dayNames, int scale);
     const std::vector<LoadLine>& Lines() const { return m_lines; }
     QSize sizeHint() const override;
-    // Draws the chart with the painter's current origin (on screen, into an image or onto a page).
-    void Draw(QPainter& painter) const;
+    // Draws the day header and lines first..first+count-1 (all by default) from the painter's
+    // current origin: on screen, into an image or onto a page.
+    void Draw(QPainter& painter, int first = 0, int count = -1) const;
+    static int HeaderHeight();
+    static int LineHeight();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,6 +60,9 @@ public:
     QSpinBox* TeacherMax() const { return m_teacherMax; }
     QSpinBox* SubjectMax() const { return m_subjectMax; }
 
+    // "打印(&P)...": a preview of the chart of the tab shown.
+    void PrintClick();
+
 private:
     void Rebuild();
     QTabWidget* m_tabs = nullptr;
@@ -65,6 +72,10 @@ private:
     QSpinBox* m_subjectMax = nullptr;
     const WorkingSet* m_ws = nullptr;  // the window's WorkingSet, for a rebuild when a maximum changes
 };
+
+// Prints the chart under a title, as many lines per page as fit, scaled to the page width.
+// Returns the number of pages.
+int PaintLoadPages(QPagedPaintDevice& device, const QString& title, const LoadChart& chart);
 
 // The chart lines of the teachers with lessons (plan order of rows) and of every class.
 std::vector<LoadLine> TeacherLines(const WorkingSet& ws, const std::vector<DayLoad>& loads, int maxPerDay);
