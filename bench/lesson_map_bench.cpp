@@ -6,7 +6,9 @@
 
 #include <random>
 
+#include "engine/lesson_load.h"
 #include "engine/lesson_map.h"
+#include "engine/unplaced_lessons.h"
 #include "engine_fixture.h"
 
 namespace kelvora::bench {
@@ -109,6 +111,32 @@ void BM_PlaceMovingBlockers(benchmark::State& state) {
     state.counters["moved"] = static_cast<double>(moved) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PlaceMovingBlockers)->Unit(benchmark::kMillisecond);
+
+// The unplaced-lessons window after a change: every gap of the half-filled school with its reasons
+// (one map per plan row with lessons left).
+void BM_PlanGapsWithReasons(benchmark::State& state) {
+    const Fixture& f = Shared();
+    std::size_t gaps = 0;
+    for (auto _ : state) {
+        const auto list = FindPlanGaps(f.ws, ScheduleSettings{}, true);
+        gaps = list.size();
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.counters["gaps"] = static_cast<double>(gaps);
+}
+BENCHMARK(BM_PlanGapsWithReasons)->Unit(benchmark::kMillisecond);
+
+// The load charts: lessons per day of every teacher and class.
+void BM_Loads(benchmark::State& state) {
+    const Fixture& f = Shared();
+    for (auto _ : state) {
+        const auto teachers = TeacherLoads(f.ws);
+        const auto classes = ClassLoads(f.ws);
+        benchmark::DoNotOptimize(teachers.data());
+        benchmark::DoNotOptimize(classes.data());
+    }
+}
+BENCHMARK(BM_Loads)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvora::bench

@@ -197,7 +197,10 @@ void Workspace::RefreshSideWindows() {
     // The gaps are cheap to know; the reasons and the charts are drawn only while shown (a
     // hidden window is drawn when it is shown again).
     const std::size_t gaps = FindPlanGaps(ws, m_form.Settings(), false).size();
-    if (gaps > 0 && m_lastGapCount == 0 && m_unplacedDock->isHidden()) m_unplacedDock->show();
+    if (gaps > 0 && m_lastGapCount == 0 && m_unplacedDock->isHidden()) {
+        m_unplacedDock->show();
+        m_form.resizeDocks({m_unplacedDock}, {180}, Qt::Vertical);  // the grid keeps most of the height
+    }
     m_lastGapCount = gaps;
     if (!m_unplacedDock->isHidden()) m_unplaced->ShowGaps(ws, FindPlanGaps(ws, m_form.Settings(), true));
     if (!m_loadDock->isHidden()) m_load->Refresh(ws);
