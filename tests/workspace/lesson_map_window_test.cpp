@@ -198,11 +198,14 @@ private slots:
 
     void doubleClickOnAmberMovesTheBlockersInOneUndoStep_data() {
         QTest::addColumn<bool>("yes");
-        QTest::newRow("confirmed") << true;
-        QTest::newRow("declined") << false;
+        QTest::addColumn<bool>("enterKey");  // Enter on the current cell instead of a double click
+        QTest::newRow("confirmed") << true << false;
+        QTest::newRow("declined") << false << false;
+        QTest::newRow("confirmed with Enter") << true << true;
     }
     void doubleClickOnAmberMovesTheBlockersInOneUndoStep() {
         QFETCH(bool, yes);
+        QFETCH(bool, enterKey);
         School s;
         QVERIFY(s.ok);
         app::ScopedRecordingMessenger messages;
@@ -215,7 +218,12 @@ private slots:
         const PlanRow chineseBefore = s.Plan(kClass1, u"语文"_s);
         const PlanRow mathsBefore = s.Plan(kClass1, u"数学"_s);
 
-        s.Ws().AdvStringGridDblClickCell(3, School::kMon);
+        if (enterKey) {
+            s.Grid()->setCurrentCell(3, School::kMon);
+            QTest::keyClick(s.Grid(), Qt::Key_Return);
+        } else {
+            s.Ws().AdvStringGridDblClickCell(3, School::kMon);
+        }
 
         QCOMPARE(messages.recorder.records.size(), 1);
         QCOMPARE(messages.recorder.records.first().kind, app::Messenger::Kind::Question);

@@ -578,6 +578,14 @@ bool Workspace::eventFilter(QObject* watched, QEvent* event) {
         if (watched == m_manualPanel->ListView()) m_manualPanel->ListView()->clearSelection();
         return true;
     }
+    if (watched == grid && event->type() == QEvent::KeyPress && m_map && m_mapPlanRow > 0 &&
+        (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
+        // Enter on a cell does what a double click does while a lesson of the list is picked.
+        if (IsBodyCell(grid->currentRow(), grid->currentColumn()))
+            PlaceMovingBlockersAt(grid->currentRow(), grid->currentColumn());
+        return true;
+    }
     if (watched == grid && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // 'D' deletes with or without Shift or Ctrl (the key, not the letter typed); Alt+D is left
