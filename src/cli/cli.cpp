@@ -67,6 +67,8 @@ const std::vector<Command>& Commands() {
          "import --project NAME --kind teachers|subjects|venues|grades|classes --file PATH\n"
          "                            import base data from a spreadsheet (.xlsx or .xls)",
          CliImport},
+        {"where", "where --project NAME --class NAME --subject NAME [--teacher NAME] [--length N]\n"
+                  "                            where the class's next lesson of the subject may go, day by day", CliWhere},
     };
     return kCommands;
 }

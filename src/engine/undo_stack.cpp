@@ -78,6 +78,11 @@ bool UndoStack::Undo(WorkingSet& ws) {
         case UndoKind::Swap:
             ApplySwap(ws, rec.swaps, false);
             break;
+        case UndoKind::Move:
+            // Backwards: the lessons put in leave first, then the ones taken out come back.
+            for (auto it = rec.placed.rbegin(); it != rec.placed.rend(); ++it) WithdrawLesson(ws, *it);
+            for (auto it = rec.lessons.rbegin(); it != rec.lessons.rend(); ++it) ReapplyLesson(ws, *it);
+            break;
     }
     --m_top;
     return true;
@@ -96,6 +101,10 @@ bool UndoStack::Restore(WorkingSet& ws) {
             break;
         case UndoKind::Swap:
             ApplySwap(ws, rec.swaps, true);
+            break;
+        case UndoKind::Move:
+            for (const UndoLesson& row : rec.lessons) WithdrawLesson(ws, row);
+            for (const UndoLesson& row : rec.placed) ReapplyLesson(ws, row);
             break;
     }
     return true;

@@ -32,6 +32,7 @@ enum class UndoKind {
     Placement = 1,  // lessons placed by hand or by batch scheduling
     Deletion = 2,   // lesson entries removed from a cell
     Swap = 3,       // whole cells of classes exchanged
+    Move = 4,       // lessons taken out (`lessons`) and lessons put in (`placed`) in one step
 };
 
 // One placed or removed lesson (kinds 1 and 2).
@@ -57,9 +58,10 @@ struct UndoSwap {
 
 struct UndoRecord {
     UndoKind kind = UndoKind::Placement;
-    std::vector<UndoLesson> lessons;  // kinds 1 and 2
+    std::vector<UndoLesson> lessons;  // kinds 1 and 2; kind 4: the lessons taken out, in order
     std::vector<UndoSwap> swaps;      // kind 3
-    bool Empty() const { return lessons.empty() && swaps.empty(); }
+    std::vector<UndoLesson> placed{};  // kind 4: the lessons put in after them, in order
+    bool Empty() const { return lessons.empty() && swaps.empty() && placed.empty(); }
 };
 
 class UndoStack {

@@ -9,10 +9,12 @@
 
 #include "engine/checks.h"
 #include "engine/hand_edits.h"
+#include "engine/lesson_map.h"
 #include "engine/primitives.h"
 #include "forms/shell/messenger.h"
 #include "forms/workspace/frozen_headers.h"
 #include "forms/workspace/grid_painter.h"
+#include "forms/workspace/lesson_map_view.h"
 #include "forms/workspace/manual_pk_form.h"
 #include "forms/workspace/progress_rows.h"
 #include "forms/workspace/swapping.h"
@@ -54,12 +56,17 @@ Workspace::Workspace(app::TMainForm& form) : QObject(&form), m_form(form) {
 
     QTableWidget* grid = Grid();
     SetupTimetableGrid(grid);
+    // Before the frozen headers copy the delegate: the map's marks are drawn by it.
+    grid->setItemDelegate(new MapMarkDelegate(grid));
     m_frozen = new FrozenHeaders(grid);
     grid->setStatusTip(u"按'D'键或'Del'键可删除课程"_s);
     grid->setMouseTracking(false);
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
     m_manualPanel->ListView()->viewport()->installEventFilter(this);
+    m_manualPanel->ListView()->installEventFilter(this);
+    connect(m_manualPanel->ListView(), &QTreeWidget::itemSelectionChanged, this, [this] { PickListLesson(); });
+    BuildSideWindows();
 
     connect(grid, &QTableWidget::cellClicked, this,
             [this](int row, int col) { AdvStringGridClickCell(row, col); });
@@ -85,6 +92,8 @@ bool Workspace::TablesReady() const {
 // ---- Views --------------------------------------------------------------------------------------
 
 void Workspace::PresentNode(const app::TreeNodeRef& node) {
+    m_map.reset();
+    m_mapPlanRow = 0;
     m_form.Drag().gridDragging = false;
     SetDragCursor(false);
     m_teacherPanel->ClearBody();
@@ -102,6 +111,8 @@ void Workspace::PresentNode(const app::TreeNodeRef& node) {
     m_form.SetFixedCells(m_view.layout.fixedRows, m_view.layout.fixedCols);
     WriteBody(grid, m_view.layout, FillViewTexts(ws, m_view, CellOptionsOf(m_form.Display())));
     m_manualPanel->ShowRows(BuildProgressRows(ws, node));
+    // A redraw follows every change of the timetable (runs, undo, editors).
+    RefreshSideWindows();
 }
 
 void Workspace::RefreshNode(const app::TreeNodeRef& node) {
@@ -113,7 +124,9 @@ void Workspace::RefreshNode(const app::TreeNodeRef& node) {
         PresentNode(node);
         return;
     }
+    ClearMap();
     WriteBody(Grid(), m_view.layout, FillViewTexts(m_form.Ws(), m_view, CellOptionsOf(m_form.Display())));
+    RefreshSideWindows();
 }
 
 // ---- Cell selection -----------------------------------------------------------------------------
@@ -167,6 +180,10 @@ void Workspace::AdvStringGridDblClickCell(int row, int col) {
     m_form.Drag().gridDragging = false;
     SetDragCursor(false);
     if (!IsBodyCell(row, col)) return;
+    if (m_map && m_mapPlanRow > 0 && m_view.kind == ViewKind::ClassWeek) {
+        PlaceMovingBlockersAt(row, col);
+        return;
+    }
     if (!HasSelectedCell() || SelectedRow() != row || SelectedCol() != col) AdvStringGridClickCell(row, col);
     m_form.RunCommand(u"ManualTKItem"_s);
 }
@@ -208,6 +225,7 @@ void Workspace::RefreshCellText(int row, int col, int klass, DayPeriod at) {
 // ---- Manual scheduling --------------------------------------------------------------------------
 
 void Workspace::ListViewDblClick() {
+    ClearMap();
     m_form.SetCellsMarked(true);
     HideSelection();
     if (!TablesReady()) return;
@@ -269,6 +287,7 @@ void Workspace::PlaceLessonAtCell(int subject) {
 }
 
 void Workspace::DeletePKItemClick(DeleteSender sender) {
+    ClearMap();
     ClearMarksIfNeeded();
     const bool fromDrag = sender == DeleteSender::MainForm;
     const int row = fromDrag ? m_form.Drag().sourceRow : SelectedRow();
@@ -297,6 +316,7 @@ void Workspace::DeletePKItemClick(DeleteSender sender) {
 // ---- Swapping -----------------------------------------------------------------------------------
 
 void Workspace::ManualTKItemClick() {
+    ClearMap();
     ClearMarksIfNeeded();
     if (!TablesReady()) return;
     if (!HasSelectedCell()) {
@@ -330,6 +350,12 @@ void Workspace::AdvStringGridMouseDown(int row, int col, Qt::MouseButton button)
     drag.sourceCol = col;
     // Pressing on a body cell selects it, so that a drag can start from any cell.
     if (IsBodyCell(row, col) && ViewHasRows()) ShowSelection(row, col);
+    // A lesson picked in the list keeps its map while the target cell is chosen; otherwise the
+    // pressed lesson is picked.
+    if (m_mapPlanRow == 0 && IsBodyCell(row, col) && m_view.kind == ViewKind::ClassWeek) {
+        ClearMarksIfNeeded();
+        PickCellLesson(row, col);
+    }
 }
 
 void Workspace::AdvStringGridMouseUp(int row, int col) {
@@ -352,6 +378,7 @@ void Workspace::AdvStringGridMouseUp(int row, int col) {
         EndGridDrag();
         return;
     }
+    ClearMap();
     WorkingSet& ws = m_form.Ws();
     const int sourceRow = drag.sourceRow, sourceCol = drag.sourceCol;
     const auto source = CellDayPeriod(m_view.kind, sourceRow, sourceCol, ws.format);
@@ -416,6 +443,7 @@ void Workspace::AdvStringGridDragDrop(QPoint fromCell, QPoint toCell) {
 void Workspace::ListDropOnGrid(int row, int col) {
     m_form.Drag().listDragging = false;
     SetDragCursor(false);
+    ClearMap();
     if (m_listDragRow.isValid()) {
         QTreeWidget* list = m_manualPanel->ListView();
         list->setCurrentIndex(m_listDragRow);
@@ -453,6 +481,7 @@ void Workspace::PushUndo(UndoRecord record) {
     m_form.SetSaveEnabled(true);
     m_form.SetUndoEnabled(true);
     m_form.SetRedoEnabled(false);
+    RefreshSideWindows();
 }
 
 void Workspace::ClearUndoHistory() {
@@ -488,6 +517,8 @@ void Workspace::RestorePKItemClick() {
 void Workspace::OnProjectLoaded() {
     ClearUndoHistory();
     m_teacherPanel->FormShow(m_form.Ws().format);
+    ClearMap();
+    RefreshSideWindows();
 }
 
 // ---- Panels and display options -----------------------------------------------------------------
@@ -541,6 +572,20 @@ void Workspace::DisplayOptionClick(const QString& itemName) {
 bool Workspace::eventFilter(QObject* watched, QEvent* event) {
     QTableWidget* grid = Grid();
     QWidget* list = m_manualPanel->ListView()->viewport();
+    if ((watched == grid || watched == m_manualPanel->ListView()) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_map) {
+        ClearMap();
+        if (watched == m_manualPanel->ListView()) m_manualPanel->ListView()->clearSelection();
+        return true;
+    }
+    if (watched == grid && event->type() == QEvent::KeyPress && m_map && m_mapPlanRow > 0 &&
+        (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
+        // Enter on a cell does what a double click does while a lesson of the list is picked.
+        if (IsBodyCell(grid->currentRow(), grid->currentColumn()))
+            PlaceMovingBlockersAt(grid->currentRow(), grid->currentColumn());
+        return true;
+    }
     if (watched == grid && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // 'D' deletes with or without Shift or Ctrl (the key, not the letter typed); Alt+D is left
@@ -570,6 +615,7 @@ bool Workspace::eventFilter(QObject* watched, QEvent* event) {
                 const app::DragState& drag = m_form.Drag();
                 if (!index.isValid() || index.row() != drag.sourceRow || index.column() != drag.sourceCol)
                     SetDragCursor(true);
+                if (index.isValid()) ShowDragVerdict(index.row(), index.column());
             }
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -612,6 +658,7 @@ bool Workspace::eventFilter(QObject* watched, QEvent* event) {
                     const QModelIndex index = grid->indexAt(grid->viewport()->mapFromGlobal(global));
                     if (index.isValid() && IsBodyCell(index.row(), index.column()) && ViewHasRows())
                         ShowSelection(index.row(), index.column());
+                    if (index.isValid()) ShowDragVerdict(index.row(), index.column());
                 }
                 return true;  // the drag carries the row it started on: rows crossed are not selected
             }

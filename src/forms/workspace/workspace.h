@@ -14,18 +14,26 @@
 #include <QPersistentModelIndex>
 #include <QObject>
 #include <QPoint>
+#include <memory>
 
 #include "forms/shell/main_form.h"
 #include "engine/undo_stack.h"
 #include "forms/workspace/view_fill.h"
 
+class QDockWidget;
 class QTableWidget;
+
+namespace kelvora {
+struct LessonMap;
+}
 
 namespace kelvora::workspace {
 
 class TTeacherKBForm;
 class TManualPKForm;
 class FrozenHeaders;
+class TUnplacedForm;
+class TLoadForm;
 
 class Workspace : public QObject {
     Q_OBJECT
@@ -91,6 +99,30 @@ public:
     TTeacherKBForm* TeacherPanel() const { return m_teacherPanel; }
     TManualPKForm* ManualPanel() const { return m_manualPanel; }
 
+    // ---- The map of where a picked lesson may go ---------------------------------------------
+    // A lesson picked in the manual-scheduling list (the selected subject of the class view) or
+    // in a grid cell tints the class's week; Esc, a drop or another view clears it.
+    void PickListLesson();
+    void PickCellLesson(int row, int col);
+    void ShowMapOf(int planRow);
+    void ClearMap();
+    const LessonMap* Map() const { return m_map.get(); }
+    // The plan row picked in the list (0 when the map is of a placed lesson or not shown).
+    int MapPlanRow() const { return m_mapPlanRow; }
+    // Double-click on an amber cell: asks, then places the picked lesson there and moves the
+    // lessons in the way, in one undoable step; refuses with the reason when they cannot move.
+    void PlaceMovingBlockersAt(int row, int col);
+
+    // ---- Side windows ---------------------------------------------------------------------
+    // The unplaced lessons and the load charts, recomputed from the WorkingSet.
+    void RefreshSideWindows();
+    // A row of the unplaced list chosen: its class view opens with the lesson picked.
+    void ChooseGap(int planRow, int segment);
+    TUnplacedForm* UnplacedPanel() const { return m_unplaced; }
+    TLoadForm* LoadPanel() const { return m_load; }
+    QDockWidget* UnplacedDock() const { return m_unplacedDock; }
+    QDockWidget* LoadDock() const { return m_loadDock; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -107,6 +139,8 @@ private:
     void SetDragCursor(bool on);
     void RefreshCellText(int row, int col, int klass, DayPeriod at);
     void OnProjectLoaded();
+    void BuildSideWindows();
+    void ShowDragVerdict(int row, int col);
 
     app::TMainForm& m_form;
     ViewModel m_view;
@@ -117,6 +151,13 @@ private:
     TTeacherKBForm* m_teacherPanel = nullptr;
     TManualPKForm* m_manualPanel = nullptr;
     FrozenHeaders* m_frozen = nullptr;
+    std::unique_ptr<LessonMap> m_map;
+    int m_mapPlanRow = 0;
+    TUnplacedForm* m_unplaced = nullptr;
+    TLoadForm* m_load = nullptr;
+    QDockWidget* m_unplacedDock = nullptr;
+    QDockWidget* m_loadDock = nullptr;
+    std::size_t m_lastGapCount = 0;  // gaps at the last refresh: the list comes up when gaps appear
 };
 
 // Creates the workspace for the window and registers its commands and view hooks.
