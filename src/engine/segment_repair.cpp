@@ -309,6 +309,7 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
     };
     std::vector<int> blockers;
     std::vector<std::pair<int, int>> choices;
+    std::vector<int> parked;  // units closed everywhere in the state they were last judged in
     while (!queue.empty() && m_steps < maxSteps && m_steps - lastImprovement < patience) {
         m_unplacedNow = unplaced;
         if ((m_steps & 15u) == 0 && stop && stop()) break;
@@ -345,8 +346,12 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
                 if (cost == bestCost) choices.emplace_back(d, p);
             }
         if (choices.empty()) {
-            // Closed everywhere: it stays out. Held back only by the tabu memory: try it later.
-            if (onlyTabu) queue.push_back(u);
+            // Held back only by the tabu memory: try it later. Closed everywhere: it waits until a
+            // lesson is taken out somewhere, which may open a position for it.
+            if (onlyTabu)
+                queue.push_back(u);
+            else
+                parked.push_back(u);
             continue;
         }
         const auto [day, period] = choices[static_cast<std::size_t>(m_rng() % choices.size())];
@@ -358,6 +363,10 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
             m_tabuUntil[static_cast<std::size_t>(b) * static_cast<std::size_t>(positionCount) +
                         static_cast<std::size_t>(PositionIndex(old.day, old.period))] = m_steps + 8 + m_rng() % 8;
             queue.push_back(b);
+        }
+        if (!blockers.empty()) {
+            queue.insert(queue.end(), parked.begin(), parked.end());
+            parked.clear();
         }
         // Each member is judged again as it goes in (members of a unit can block one another
         // through a venue both use); a unit that no longer fits stays out for now.
