@@ -103,6 +103,8 @@ int CliSchedule(CliContext& ctx) {
 
     const AutoScheduleResult result = RunAutoSchedule(ws, options);
     const qint64 searchMs = timer.elapsed() - loadMs;
+    for (const std::string& c : result.causes)
+        ctx.out << u"[无法排下] "_s << QString::fromStdString(c) << Qt::endl;
     for (const std::string& o : result.obstacles)
         ctx.out << u"[无法排下] "_s << QString::fromStdString(o) << Qt::endl;
     for (const AutoMessage& m : result.messages)

@@ -359,7 +359,8 @@ private:
         bool stopped = false;
         int left = RepairRound(items, positions, stopped);
         if (left > 0 && !stopped && !m_doomed) {
-            const BackendResult sat = CompleteBySat(*m_placer, m_options.settings, items, positions, Limits());
+            const BackendResult sat =
+                CompleteBySat(*m_placer, m_options.settings, items, positions, Limits());
             switch (sat.end) {
                 case BackendResult::End::Placed:
                     left = 0;
@@ -424,7 +425,8 @@ private:
     // when the run has no limit).
     int Restarts(const std::vector<WorkItem>& items, std::vector<ItemPosition>& positions, bool& stopped) {
         auto unplacedIn = [](const std::vector<ItemPosition>& p) {
-            return static_cast<int>(std::count_if(p.begin(), p.end(), [](const ItemPosition& a) { return !a.Placed(); }));
+            return static_cast<int>(
+                std::count_if(p.begin(), p.end(), [](const ItemPosition& a) { return !a.Placed(); }));
         };
         std::vector<ItemPosition> best = positions;
         int bestLeft = unplacedIn(best);
@@ -592,7 +594,8 @@ AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& op
         if (end == SegmentSearch::End::NoSolution || end == SegmentSearch::End::Partial) {
             outcome = end == SegmentSearch::End::Partial ? SegmentOutcome::Partial : SegmentOutcome::NoSolution;
             // Only a count before the search or the solver's answer proves that nothing fits.
-            warn(result.proven[static_cast<std::size_t>(seg)] ? SegmentNoSolutionText(seg) : NotFoundText(seg));
+            warn(result.proven[static_cast<std::size_t>(seg)] ? SegmentNoSolutionText(seg)
+                                                              : NotFoundText(seg));
             continue;
         }
         outcome = SegmentOutcome::Stopped;

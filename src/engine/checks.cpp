@@ -157,8 +157,9 @@ void AddVenueBlockers(const WorkingSet& ws, int day, int period, int klass, int 
 // visit(verdict, lesson) returns false to stop; lesson is null when the venue is full without a
 // user to name (capacity 0). Returns false when the visitor stopped.
 template <typename Visit>
-bool VisitOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, int klass, int subject, int teacher,
-                    int venue, int weekValidity, bool skipCapacity, std::string_view group, Visit visit) {
+bool VisitOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, int klass, int subject,
+                    int teacher, int venue, int weekValidity, bool skipCapacity, std::string_view group,
+                    Visit visit) {
     struct TeacherHit {
         BlockingLesson lesson;
         int entry = 0;
@@ -179,17 +180,21 @@ bool VisitOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, 
                 if (r.klass == klass && ClassEntryClashes(r.lesson, subject, teacher, weekValidity))
                     continue;  // already named as the class's own clash
                 if (TeacherEntryBusy(ws, r, klass, teacher, weekValidity, group))
-                    hits.push_back({{r.klass, day, p, r.lesson, Rule::TeacherBusy}, r.entry, PlacementVerdict::TeacherBusy});
+                    hits.push_back({{r.klass, day, p, r.lesson, Rule::TeacherBusy},
+                                    r.entry,
+                                    PlacementVerdict::TeacherBusy});
                 else if (selfExcluded)
-                    hits.push_back(
-                        {{r.klass, day, p, r.lesson, Rule::TeacherExcluded}, r.entry, PlacementVerdict::TeacherExcluded});
+                    hits.push_back({{r.klass, day, p, r.lesson, Rule::TeacherExcluded},
+                                    r.entry,
+                                    PlacementVerdict::TeacherExcluded});
             }
             for (const ExclusionRow& x : ws.exclusions) {
                 const int other = ExcludedPartner(x, teacher);
                 if (other <= 0) continue;
                 for (const TimeRef& r : ws.grid.TeacherAt(day, p, other))
-                    hits.push_back(
-                        {{r.klass, day, p, r.lesson, Rule::TeacherExcluded}, r.entry, PlacementVerdict::TeacherExcluded});
+                    hits.push_back({{r.klass, day, p, r.lesson, Rule::TeacherExcluded},
+                                    r.entry,
+                                    PlacementVerdict::TeacherExcluded});
             }
             if (hits.size() > 1)
                 std::stable_sort(hits.begin(), hits.end(), [](const TeacherHit& a, const TeacherHit& b) {
@@ -203,8 +208,8 @@ bool VisitOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, 
             if (users >= capacity) {
                 thread_local std::vector<BlockingLesson> named;
                 named.clear();
-                AddVenueBlockers(ws, day, p, klass, subject, teacher, venue, weekValidity, false, users - capacity + 1,
-                                 Rule::VenueFull, named);
+                AddVenueBlockers(ws, day, p, klass, subject, teacher, venue, weekValidity, false,
+                                 users - capacity + 1, Rule::VenueFull, named);
                 if (named.empty() && !visit(PlacementVerdict::VenueFull, nullptr)) return false;
                 for (const BlockingLesson& b : named)
                     if (!visit(PlacementVerdict::VenueFull, &b)) return false;
@@ -271,8 +276,8 @@ PlacementVerdict CheckOccupancy(const WorkingSet& ws, int day, int firstPeriod, 
                                 int subject, int teacher, int venue, int weekValidity, bool skipCapacity,
                                 std::string_view group) {
     PlacementVerdict verdict = PlacementVerdict::Ok;
-    VisitOccupancy(ws, day, firstPeriod, length, klass, subject, teacher, venue, weekValidity, skipCapacity, group,
-                   [&](PlacementVerdict v, const BlockingLesson*) {
+    VisitOccupancy(ws, day, firstPeriod, length, klass, subject, teacher, venue, weekValidity, skipCapacity,
+                   group, [&](PlacementVerdict v, const BlockingLesson*) {
                        verdict = v;
                        return false;
                    });
@@ -297,8 +302,8 @@ PlacementVerdict OccupancyBlockers(const WorkingSet& ws, int day, int firstPerio
                                    int subject, int teacher, int venue, int weekValidity, bool skipCapacity,
                                    std::string_view group, std::vector<BlockingLesson>& out) {
     PlacementVerdict first = PlacementVerdict::Ok;
-    VisitOccupancy(ws, day, firstPeriod, length, klass, subject, teacher, venue, weekValidity, skipCapacity, group,
-                   [&](PlacementVerdict v, const BlockingLesson* lesson) {
+    VisitOccupancy(ws, day, firstPeriod, length, klass, subject, teacher, venue, weekValidity, skipCapacity,
+                   group, [&](PlacementVerdict v, const BlockingLesson* lesson) {
                        if (first == PlacementVerdict::Ok) first = v;
                        if (lesson) out.push_back(*lesson);
                        return true;

@@ -172,13 +172,15 @@ std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> c
             if (need.Cells() > room) {
                 int cells = 0;
                 for (int d = range.firstDay; d <= range.lastDay; ++d)
-                    for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) cells += Forbidden(v.restriction, d, p) ? 0 : 1;
+                    for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
+                        cells += Forbidden(v.restriction, d, p) ? 0 : 1;
                 std::string names;
                 for (const std::string& n : venueUsers[venue]) names += (names.empty() ? "" : "、") + n;
-                out.push_back({seg, segWords + "无法排下：场地'" + v.name + "'（容量" + std::to_string(v.capacity) +
-                                        "）在" + segWords + "的" + std::to_string(cells) + "个时段需安排" +
-                                        std::to_string(need.Cells()) + "节课（" + names + "……），按容量只能安排" +
-                                        std::to_string(room) + "节"});
+                out.push_back({seg, segWords + "无法排下：场地'" + v.name + "'（容量" +
+                                        std::to_string(v.capacity) + "）在" + segWords + "的" +
+                                        std::to_string(cells) + "个时段需安排" +
+                                        std::to_string(need.Cells()) + "节课（" + names +
+                                        "……），按容量只能安排" + std::to_string(room) + "节"});
             }
         }
         // Combined groups: a cell free for every class of the group and its teacher.

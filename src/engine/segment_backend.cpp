@@ -9,12 +9,13 @@
 
 namespace kelvora {
 
-int PlaceInWeekOrder(SegmentPlacer& placer, const ScheduleSettings& settings, const std::vector<WorkItem>& items,
-                     std::vector<ItemPosition>& positions) {
+int PlaceInWeekOrder(SegmentPlacer& placer, const ScheduleSettings& settings,
+                     const std::vector<WorkItem>& items, std::vector<ItemPosition>& positions) {
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::pair(positions[a].day, positions[a].period) < std::pair(positions[b].day, positions[b].period);
+        return std::pair(positions[a].day, positions[a].period) <
+               std::pair(positions[b].day, positions[b].period);
     });
     int refused = 0;
     for (const std::size_t i : order) {
@@ -31,7 +32,8 @@ int PlaceInWeekOrder(SegmentPlacer& placer, const ScheduleSettings& settings, co
     return refused;
 }
 
-void WithdrawAll(SegmentPlacer& placer, const std::vector<WorkItem>& items, const std::vector<ItemPosition>& positions) {
+void WithdrawAll(SegmentPlacer& placer, const std::vector<WorkItem>& items,
+                 const std::vector<ItemPosition>& positions) {
     for (std::size_t i = 0; i < items.size(); ++i)
         if (positions[i].Placed()) placer.Withdraw(items[i], positions[i].day, positions[i].period);
 }
@@ -40,8 +42,8 @@ int Legalize(SegmentPlacer& placer, const ScheduleSettings& settings, const std:
              std::vector<ItemPosition>& positions) {
     WithdrawAll(placer, items, positions);
     PlaceInWeekOrder(placer, settings, items, positions);
-    return static_cast<int>(std::count_if(positions.begin(), positions.end(),
-                                          [](const ItemPosition& p) { return !p.Placed(); }));
+    return static_cast<int>(
+        std::count_if(positions.begin(), positions.end(), [](const ItemPosition& p) { return !p.Placed(); }));
 }
 
 BackendResult CompleteBySat(SegmentPlacer& placer, const ScheduleSettings& settings,

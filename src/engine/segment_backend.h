@@ -19,10 +19,11 @@ namespace kelvora {
 
 // Places the placed entries of `positions` (items not yet in the grid) in week order; an item the
 // judgement refuses stays out and its position becomes unplaced. Returns the number refused.
-int PlaceInWeekOrder(SegmentPlacer& placer, const ScheduleSettings& settings, const std::vector<WorkItem>& items,
-                     std::vector<ItemPosition>& positions);
+int PlaceInWeekOrder(SegmentPlacer& placer, const ScheduleSettings& settings,
+                     const std::vector<WorkItem>& items, std::vector<ItemPosition>& positions);
 // Takes every placed item of `positions` out of the grid (positions unchanged).
-void WithdrawAll(SegmentPlacer& placer, const std::vector<WorkItem>& items, const std::vector<ItemPosition>& positions);
+void WithdrawAll(SegmentPlacer& placer, const std::vector<WorkItem>& items,
+                 const std::vector<ItemPosition>& positions);
 // Takes the segment's items out and puts them back in week order: the state becomes legal as a
 // whole. Returns the number of items left unplaced.
 int Legalize(SegmentPlacer& placer, const ScheduleSettings& settings, const std::vector<WorkItem>& items,

@@ -73,8 +73,8 @@ struct SegmentEncoding::Impl {
     std::map<std::pair<int, int>, std::vector<Cover>> classCell, teacherCell;  // (row, cell) -> covers
     std::string unsupported;
 
-    Impl(const WorkingSet& w, const RankingLookups& l, const ScheduleSettings& s, const std::vector<WorkItem>& i,
-         int seg)
+    Impl(const WorkingSet& w, const RankingLookups& l, const ScheduleSettings& s,
+         const std::vector<WorkItem>& i, int seg)
         : ws(w), lookups(l), settings(s), items(i), segment(seg), range(SearchRange(w.format, seg)) {
         days = range.lastDay - range.firstDay + 1;
         periods = std::max(0, range.lastPeriod - range.firstPeriod + 1);
@@ -125,7 +125,8 @@ struct SegmentEncoding::Impl {
             return;
         }
         // s[i][j]: at least j+1 of lits[0..i] are true (one direction suffices for an upper bound).
-        std::vector<std::vector<int>> s(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(k)));
+        std::vector<std::vector<int>> s(static_cast<std::size_t>(n),
+                                        std::vector<int>(static_cast<std::size_t>(k)));
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < k; ++j) s[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = New();
         auto S = [&](int i, int j) { return s[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]; };
@@ -156,7 +157,8 @@ struct SegmentEncoding::Impl {
     std::vector<int> ParityChain(int klass, int subject, int mode);
     void BuildLinks();
     void BuildProgress();
-    void BuildDayRules(int (*key)(const WorkingSet&, const Kind&, int), bool (*applies)(const RankingLookups::RowFacts&),
+    void BuildDayRules(int (*key)(const WorkingSet&, const Kind&, int),
+                       bool (*applies)(const RankingLookups::RowFacts&),
                        int (*fixedKey)(const WorkingSet&, const TimeRef&), RuleInstanceKind rule);
     std::vector<int> Presence(int planRow, std::vector<char>& fixedHere);
 };
@@ -202,7 +204,8 @@ void SegmentEncoding::Impl::BuildPositions(int ki) {
             k.var[static_cast<std::size_t>(CellOf(d, p))] = x;
             all.push_back(x);
             std::set<RuleInstance> closed;
-            if (fit == 2) closed.insert({RuleInstanceKind::SameLessonApart, k.klass, k.subject, k.teacher, {}});
+            if (fit == 2)
+                closed.insert({RuleInstanceKind::SameLessonApart, k.klass, k.subject, k.teacher, {}});
             for (int q = p; q < p + k.length; ++q) {
                 if (Forbidden(ws.Class(k.klass).restriction, d, q))
                     closed.insert({RuleInstanceKind::ClassMarks, k.klass, 0, 0, {}});
@@ -228,8 +231,11 @@ void SegmentEncoding::Impl::BuildPositions(int ki) {
                 else if (b.rule == Rule::TeacherBusy)
                     closed.insert({RuleInstanceKind::TeacherCells, k.teacher, 0, 0, {}});
                 else if (b.rule == Rule::TeacherExcluded)
-                    closed.insert({RuleInstanceKind::Exclusion, std::min(k.teacher, b.lesson.teacher),
-                                   std::max(k.teacher, b.lesson.teacher), 0, {}});
+                    closed.insert({RuleInstanceKind::Exclusion,
+                                   std::min(k.teacher, b.lesson.teacher),
+                                   std::max(k.teacher, b.lesson.teacher),
+                                   0,
+                                   {}});
             }
             for (const RuleInstance& r : closed) Add({-x, -Gate(r)});
         }
@@ -288,8 +294,11 @@ void SegmentEncoding::Impl::BuildPairs() {
     }
     for (const ExclusionRow& x : ws.exclusions) {
         if (x.teacher <= 0 || x.excludedTeacher <= 0 || x.teacher == x.excludedTeacher) continue;
-        const int g = Gate({RuleInstanceKind::Exclusion, std::min(x.teacher, x.excludedTeacher),
-                            std::max(x.teacher, x.excludedTeacher), 0, {}});
+        const int g = Gate({RuleInstanceKind::Exclusion,
+                            std::min(x.teacher, x.excludedTeacher),
+                            std::max(x.teacher, x.excludedTeacher),
+                            0,
+                            {}});
         for (int cell = 0; cell < Cells(); ++cell) {
             const auto a = teacherCell.find({x.teacher, cell});
             const auto b = teacherCell.find({x.excludedTeacher, cell});
@@ -310,7 +319,8 @@ void SegmentEncoding::Impl::BuildPairs() {
                 if (x == 0) continue;
                 const int d = DayOf(cell), p = PeriodOf(cell);
                 const int next = p + a.length;
-                if (next > range.lastPeriod || PartOfDay(ws.format, next) != PartOfDay(ws.format, p)) continue;
+                if (next > range.lastPeriod || PartOfDay(ws.format, next) != PartOfDay(ws.format, p))
+                    continue;
                 const int y = b.var[static_cast<std::size_t>(CellOf(d, next))];
                 if (y != 0) Add({-g, -x, -y});
             }
@@ -389,7 +399,9 @@ void SegmentEncoding::Impl::BuildVenues() {
             const int d = DayOf(cell), p = PeriodOf(cell);
             for (const TimeRef& r : ws.grid.VenueAt(d, p, v)) {
                 if (chained.count({r.klass, r.lesson.subject})) continue;  // renumbered with the chain
-                const int w = r.lesson.weekValidity == kOddWeeks ? 1 : r.lesson.weekValidity == kEvenWeeks ? 2 : 0;
+                const int w = r.lesson.weekValidity == kOddWeeks    ? 1
+                              : r.lesson.weekValidity == kEvenWeeks ? 2
+                                                                    : 0;
                 byClass[r.klass].fixed[static_cast<std::size_t>(w)] = true;
             }
             // Odd weeks see every-week and odd-week users; even weeks every-week and even-week ones.
@@ -416,14 +428,14 @@ void SegmentEncoding::Impl::BuildLinks() {
     // Kinds of rows that must meet at equal positions: a combined group's classes, a class's two
     // teachers of one subject.
     std::map<std::pair<int, int>, int> kindOf;  // (plan row, length) -> kind
-    for (std::size_t i = 0; i < kinds.size(); ++i) kindOf[{kinds[i].planRow, kinds[i].length}] = static_cast<int>(i);
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        kindOf[{kinds[i].planRow, kinds[i].length}] = static_cast<int>(i);
     const auto seg = static_cast<std::size_t>(segment);
     auto link = [&](const Kind& a, int otherRow, const RuleInstance& rule) {
         const PlanRow& other = ws.plan[static_cast<std::size_t>(otherRow - 1)];
         const auto it = kindOf.find({otherRow, a.length});
         if (it == kindOf.end()) {
-            if (other.planned[seg] > 0)
-                unsupported = "linked lessons outside the run's list";
+            if (other.planned[seg] > 0) unsupported = "linked lessons outside the run's list";
             return;
         }
         const Kind& b = kinds[static_cast<std::size_t>(it->second)];
@@ -508,14 +520,18 @@ void SegmentEncoding::Impl::BuildProgress() {
         for (int cell = 0; cell < Cells(); ++cell) c.total += fixed[static_cast<std::size_t>(cell)];
         for (const Kind& k : kinds)
             if (k.planRow == planRow) c.total += k.count;
-        c.at.assign(static_cast<std::size_t>(Cells()), std::vector<int>(static_cast<std::size_t>(c.total), 0));
+        c.at.assign(static_cast<std::size_t>(Cells()),
+                    std::vector<int>(static_cast<std::size_t>(c.total), 0));
         for (int cell = 0; cell < Cells(); ++cell)
             for (int j = 0; j < c.total; ++j) {
                 const int x = c.presence[static_cast<std::size_t>(cell)];
-                const int before = cell > 0 ? c.at[static_cast<std::size_t>(cell - 1)][static_cast<std::size_t>(j)] : -trueLit;
-                const int less = j == 0 ? trueLit
-                                 : cell > 0 ? c.at[static_cast<std::size_t>(cell - 1)][static_cast<std::size_t>(j - 1)]
-                                            : -trueLit;
+                const int before = cell > 0
+                                       ? c.at[static_cast<std::size_t>(cell - 1)][static_cast<std::size_t>(j)]
+                                       : -trueLit;
+                const int less =
+                    j == 0     ? trueLit
+                    : cell > 0 ? c.at[static_cast<std::size_t>(cell - 1)][static_cast<std::size_t>(j - 1)]
+                               : -trueLit;
                 const int y = New();  // y <-> before OR (less AND x)
                 Add({-before, y});
                 Add({-less, -x, y});
@@ -554,7 +570,8 @@ void SegmentEncoding::Impl::BuildProgress() {
 
 void SegmentEncoding::Impl::BuildDayRules(int (*key)(const WorkingSet&, const Kind&, int),
                                           bool (*applies)(const RankingLookups::RowFacts&),
-                                          int (*fixedKey)(const WorkingSet&, const TimeRef&), RuleInstanceKind rule) {
+                                          int (*fixedKey)(const WorkingSet&, const TimeRef&),
+                                          RuleInstanceKind rule) {
     // Per teacher and day: one indicator per grade (or subject); at most one of them.
     std::map<int, std::map<int, std::map<int, std::vector<int>>>> lits;  // teacher -> day -> key -> lits
     for (const Kind& k : kinds) {
@@ -569,7 +586,8 @@ void SegmentEncoding::Impl::BuildDayRules(int (*key)(const WorkingSet&, const Ki
         for (auto& [day, byKey] : byDay) {
             std::map<int, int> indicator;
             for (int p = 1; p <= ws.format.PeriodCount(); ++p)
-                for (const TimeRef& r : ws.grid.TeacherAt(day, p, teacher)) indicator[fixedKey(ws, r)] = trueLit;
+                for (const TimeRef& r : ws.grid.TeacherAt(day, p, teacher))
+                    indicator[fixedKey(ws, r)] = trueLit;
             for (auto& [k, list] : byKey) {
                 if (indicator.count(k)) {
                     // A fixed lesson of this key the same day: our lessons only meet the others.
@@ -603,8 +621,9 @@ void SegmentEncoding::Impl::Build() {
                       RuleInstanceKind::OtherSubject);
 }
 
-SegmentEncoding::SegmentEncoding(const WorkingSet& ws, const RankingLookups& lookups, const ScheduleSettings& settings,
-                                 const std::vector<WorkItem>& items, int segment)
+SegmentEncoding::SegmentEncoding(const WorkingSet& ws, const RankingLookups& lookups,
+                                 const ScheduleSettings& settings, const std::vector<WorkItem>& items,
+                                 int segment)
     : m_impl(std::make_unique<Impl>(ws, lookups, settings, items, segment)) {
     m_impl->Build();
     m_unsupported = m_impl->unsupported;
@@ -623,7 +642,8 @@ void SegmentEncoding::Hint(const std::vector<ItemPosition>& positions) {
         if (!positions[i].Placed()) continue;
         const auto& k = m.kinds[static_cast<std::size_t>(m.kindOfItem[i])];
         const int d = positions[i].day, p = positions[i].period;
-        if (d < m.range.firstDay || d > m.range.lastDay || p < m.range.firstPeriod || p > m.range.lastPeriod) continue;
+        if (d < m.range.firstDay || d > m.range.lastDay || p < m.range.firstPeriod || p > m.range.lastPeriod)
+            continue;
         const int x = k.var[static_cast<std::size_t>(m.CellOf(d, p))];
         if (x != 0) m.solver.phase(x);
     }
@@ -698,10 +718,11 @@ bool SegmentEncoding::Allows(const std::vector<ItemPosition>& positions) {
     std::set<int> chosen;
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const ItemPosition at = positions[i];
-        if (!at.Placed() || at.day < m.range.firstDay || at.day > m.range.lastDay || at.period < m.range.firstPeriod ||
-            at.period > m.range.lastPeriod)
+        if (!at.Placed() || at.day < m.range.firstDay || at.day > m.range.lastDay ||
+            at.period < m.range.firstPeriod || at.period > m.range.lastPeriod)
             return false;
-        const int x = m.kinds[static_cast<std::size_t>(m.kindOfItem[i])].var[static_cast<std::size_t>(m.CellOf(at.day, at.period))];
+        const int x = m.kinds[static_cast<std::size_t>(m.kindOfItem[i])]
+                          .var[static_cast<std::size_t>(m.CellOf(at.day, at.period))];
         if (x == 0 || !chosen.insert(x).second) return false;
     }
     for (const auto& [rule, g] : m.gates) m.solver.assume(g);
@@ -718,9 +739,9 @@ std::vector<RuleInstance> SegmentEncoding::Objections() const {
     return out;
 }
 
-SegmentSatResult SolveSegment(const WorkingSet& ws, const RankingLookups& lookups, const ScheduleSettings& settings,
-                              const std::vector<WorkItem>& items, int segment, const std::vector<ItemPosition>& hints,
-                              const SatLimits& limits) {
+SegmentSatResult SolveSegment(const WorkingSet& ws, const RankingLookups& lookups,
+                              const ScheduleSettings& settings, const std::vector<WorkItem>& items,
+                              int segment, const std::vector<ItemPosition>& hints, const SatLimits& limits) {
     SegmentEncoding encoding(ws, lookups, settings, items, segment);
     encoding.Hint(hints);
     return encoding.Solve(limits);

@@ -42,7 +42,8 @@ enum class RuleInstanceKind {
     VenueMarks,       // "×" of a venue (a = venue)
     Exclusion,        // two teachers not at one time (a, b = teachers, a <= b)
     Consecutive,      // the consecutive rule's part of the day (a = class, b = subject)
-    SameLessonApart,  // lessons of one subject and teacher not side by side (a = class, b = subject, c = teacher)
+    SameLessonApart,  // lessons of one subject and teacher not side by side (a = class, b = subject, c =
+                      // teacher)
     CombinedGroup,    // the classes of a combined group together (group, c = teacher)
     Partner,          // two teachers of one class and subject together (a = class, b = subject)
     Progress,         // parallel classes in step (a = grade, b = subject, c = teacher)
@@ -106,8 +107,8 @@ private:
 };
 
 // Convenience: encode, hint and solve.
-SegmentSatResult SolveSegment(const WorkingSet& ws, const RankingLookups& lookups, const ScheduleSettings& settings,
-                              const std::vector<WorkItem>& items, int segment, const std::vector<ItemPosition>& hints,
-                              const SatLimits& limits);
+SegmentSatResult SolveSegment(const WorkingSet& ws, const RankingLookups& lookups,
+                              const ScheduleSettings& settings, const std::vector<WorkItem>& items,
+                              int segment, const std::vector<ItemPosition>& hints, const SatLimits& limits);
 
 }  // namespace kelvora

@@ -16,11 +16,11 @@ std::string ClassName(const WorkingSet& ws, int klass) {
 }
 std::string SubjectName(const WorkingSet& ws, int subject) {
     return subject >= 1 && subject <= static_cast<int>(ws.subjects.size()) ? ws.Subject(subject).name
-                                                                             : std::string();
+                                                                           : std::string();
 }
 std::string TeacherName(const WorkingSet& ws, int teacher) {
     return teacher >= 1 && teacher <= static_cast<int>(ws.teachers.size()) ? ws.Teacher(teacher).name
-                                                                             : std::string();
+                                                                           : std::string();
 }
 
 // Cells of the segment (days x periods).
@@ -35,7 +35,8 @@ struct Lessons {
     std::vector<std::string> names;
     void Add(const std::string& name, int n) {
         periods += n;
-        if (names.size() < 3 && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        if (names.size() < 3 && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
     }
     std::string List() const {
         std::string s;
@@ -61,7 +62,8 @@ std::string SegmentWords(int segment) {
 }
 
 std::string NotFoundInTimeText(int segment) {
-    return "在限定时间内未找到" + SegmentWords(segment) + "的完整课表（也未能证明无解），已停止；可延长时间后重试。";
+    return "在限定时间内未找到" + SegmentWords(segment) +
+           "的完整课表（也未能证明无解），已停止；可延长时间后重试。";
 }
 
 std::string NotFoundText(int segment) {
@@ -94,8 +96,8 @@ std::string RuleInstanceText(const WorkingSet& ws, const RuleInstance& r, int se
                 }
             }
             const VenueRow& v = ws.Venue(r.a);
-            return "场地" + Quoted(v.name) + "（容量" + std::to_string(v.capacity) + "）在" + seg + "的" + cells +
-                   "个时段需安排" + std::to_string(lessons.periods) + "节课" + lessons.List();
+            return "场地" + Quoted(v.name) + "（容量" + std::to_string(v.capacity) + "）在" + seg + "的" +
+                   cells + "个时段需安排" + std::to_string(lessons.periods) + "节课" + lessons.List();
         }
         case RuleInstanceKind::ClassCells: {
             const Lessons l = LessonsOf(ws, items, [&](const PlanRow& row) { return row.klass == r.a; });
@@ -117,11 +119,13 @@ std::string RuleInstanceText(const WorkingSet& ws, const RuleInstance& r, int se
             return "场地" + Quoted(ws.Venue(r.a).name) + "的受限时段（×）";
         case RuleInstanceKind::Exclusion:
             if (r.a == r.b) return "教师" + Quoted(TeacherName(ws, r.a)) + "的互斥设置";
-            return "教师" + Quoted(TeacherName(ws, r.a)) + "与教师" + Quoted(TeacherName(ws, r.b)) + "互斥（不能同时上课）";
+            return "教师" + Quoted(TeacherName(ws, r.a)) + "与教师" + Quoted(TeacherName(ws, r.b)) +
+                   "互斥（不能同时上课）";
         case RuleInstanceKind::Consecutive: {
             const ConsecutiveLookup c = FindConsecutiveRule(ws, r.a, r.b);
-            return "班级" + Quoted(ClassName(ws, r.a)) + "课程" + Quoted(SubjectName(ws, r.b)) + "的连堂规则（" +
-                   std::to_string(c.length) + "节连堂" + std::to_string(c.timesPerWeek) + "次）";
+            return "班级" + Quoted(ClassName(ws, r.a)) + "课程" + Quoted(SubjectName(ws, r.b)) +
+                   "的连堂规则（" + std::to_string(c.length) + "节连堂" + std::to_string(c.timesPerWeek) +
+                   "次）";
         }
         case RuleInstanceKind::SameLessonApart:
             return "班级" + Quoted(ClassName(ws, r.a)) + "课程" + Quoted(SubjectName(ws, r.b)) +
@@ -132,8 +136,10 @@ std::string RuleInstanceText(const WorkingSet& ws, const RuleInstance& r, int se
             return "班级" + Quoted(ClassName(ws, r.a)) + "课程" + Quoted(SubjectName(ws, r.b)) +
                    "的两位任课教师须同时上课";
         case RuleInstanceKind::Progress: {
-            const std::string grade = r.a >= 1 && r.a <= static_cast<int>(ws.grades.size()) ? ws.Grade(r.a).name : "";
-            return "课程进度一定一致（" + grade + " " + SubjectName(ws, r.b) + "，教师" + Quoted(TeacherName(ws, r.c)) + "）";
+            const std::string grade =
+                r.a >= 1 && r.a <= static_cast<int>(ws.grades.size()) ? ws.Grade(r.a).name : "";
+            return "课程进度一定一致（" + grade + " " + SubjectName(ws, r.b) + "，教师" +
+                   Quoted(TeacherName(ws, r.c)) + "）";
         }
         case RuleInstanceKind::CrossGrade:
             return "教师" + Quoted(TeacherName(ws, r.a)) + "的跨年级课程一定不同一天";
@@ -147,7 +153,8 @@ std::string CauseText(const WorkingSet& ws, const std::vector<RuleInstance>& cau
                       const std::vector<WorkItem>& items) {
     std::string s = SegmentWords(segment) + "无法排下：";
     if (cause.empty()) return s + "各课程的课时数超过了可排的时段";
-    for (std::size_t i = 0; i < cause.size(); ++i) s += (i ? "；" : "") + RuleInstanceText(ws, cause[i], segment, items);
+    for (std::size_t i = 0; i < cause.size(); ++i)
+        s += (i ? "；" : "") + RuleInstanceText(ws, cause[i], segment, items);
     return s;
 }
 

@@ -65,7 +65,9 @@ ProjectFormat TinyFormat() {
 WorkingSet RandomSchool(std::uint32_t seed) {
     std::mt19937 rng(seed);
     auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
-    auto between = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+    auto between = [&](int lo, int hi) {
+        return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
+    };
     SchoolBuilder b(TinyFormat());
     const int g1 = b.Grade("初一"), g2 = b.Grade("初二");
     const int c1 = b.Class("1班", g1), c2 = b.Class("2班", g1), c3 = b.Class("3班", g2);
@@ -79,7 +81,7 @@ WorkingSet RandomSchool(std::uint32_t seed) {
     b.Plan(c1, maths, tMaths, 0, mathsCount, 0);
     b.Plan(c2, maths, tMaths, 0, mathsCount + (chance(30) ? 1 : 0), 0);
     b.Plan(c1, chinese, tChinese, 0, between(1, 2), 0);
-    b.Plan(c3, chinese, tChinese, 0, between(1, 2), 0);  // another grade
+    b.Plan(c3, chinese, tChinese, 0, between(1, 2), 0);     // another grade
     b.Plan(c3, music, tChinese, 0, chance(50) ? 1 : 0, 0);  // another subject
     for (int c : {c1, c2, c3}) {
         if (!chance(70)) continue;
@@ -108,10 +110,13 @@ WorkingSet RandomSchool(std::uint32_t seed) {
     if (chance(40)) b.ws.exclusions.push_back({tMaths, tPhysics});
     const auto& f = b.ws.format;
     for (int n = between(0, 4); n > 0; --n)
-        SchoolBuilder::Mark(b.ws.Class(between(1, 3)).restriction, f, between(2, 6), between(1, 4), kForbidden);
+        SchoolBuilder::Mark(b.ws.Class(between(1, 3)).restriction, f, between(2, 6), between(1, 4),
+                            kForbidden);
     for (int n = between(0, 3); n > 0; --n)
-        SchoolBuilder::Mark(b.ws.Teacher(between(1, 6)).restriction, f, between(2, 6), between(1, 4), kForbidden);
-    if (chance(30)) SchoolBuilder::Mark(b.ws.Venue(lab).restriction, f, between(2, 6), between(1, 4), kForbidden);
+        SchoolBuilder::Mark(b.ws.Teacher(between(1, 6)).restriction, f, between(2, 6), between(1, 4),
+                            kForbidden);
+    if (chance(30))
+        SchoolBuilder::Mark(b.ws.Venue(lab).restriction, f, between(2, 6), between(1, 4), kForbidden);
     return b.ws;
 }
 
@@ -145,7 +150,9 @@ TEST(SatEncoding, AgreesWithTheJudgementOnRandomSchools) {
         SegmentEncoding encoding(ws, *p.lookups, settings, items, kSegMain);
         ASSERT_TRUE(encoding.Unsupported().empty()) << "seed " << seed << ": " << encoding.Unsupported();
         std::mt19937 rng(seed);
-        auto randomPosition = [&] { return ItemPosition{2 + static_cast<int>(rng() % 5), 1 + static_cast<int>(rng() % 4)}; };
+        auto randomPosition = [&] {
+            return ItemPosition{2 + static_cast<int>(rng() % 5), 1 + static_cast<int>(rng() % 4)};
+        };
         std::vector<std::vector<ItemPosition>> trials;
         for (int t = 0; t < 30; ++t) {
             std::vector<ItemPosition> at(items.size());
@@ -168,8 +175,10 @@ TEST(SatEncoding, AgreesWithTheJudgementOnRandomSchools) {
             std::string objections;
             if (!clauses)
                 for (const RuleInstance& rule : encoding.Objections())
-                    objections += " " + std::to_string(static_cast<int>(rule.kind)) + "/" + std::to_string(rule.a);
-            ASSERT_EQ(clauses, checks) << "seed " << seed << " positions " << Show(at) << " refused by" << objections;
+                    objections +=
+                        " " + std::to_string(static_cast<int>(rule.kind)) + "/" + std::to_string(rule.a);
+            ASSERT_EQ(clauses, checks)
+                << "seed " << seed << " positions " << Show(at) << " refused by" << objections;
         }
     }
     // Both answers occur often enough for the comparison to mean something.
@@ -192,7 +201,8 @@ TEST(SatEncoding, SolvesSchoolsWithAKnownTimetable) {
         std::vector<ItemPosition> positions(items.size());
         const BackendResult r = CompleteBySat(placer, ScheduleSettings{}, items, positions, {});
         ASSERT_EQ(r.end, BackendResult::End::Placed) << "seed " << seed;
-        EXPECT_TRUE(std::all_of(positions.begin(), positions.end(), [](const ItemPosition& x) { return x.Placed(); }));
+        EXPECT_TRUE(std::all_of(positions.begin(), positions.end(),
+                                [](const ItemPosition& x) { return x.Placed(); }));
         const auto findings = AuditTimetable(ws);
         EXPECT_TRUE(findings.empty()) << Describe(findings);
     }
@@ -214,11 +224,11 @@ TEST(SatEncoding, NamesAMinimalSetOfRules) {
         // Each class only has Monday and Tuesday mornings.
         for (int d = 2; d <= 6; ++d)
             for (int p = 1; p <= 4; ++p)
-                if (!(d <= 3 && p <= 2)) SchoolBuilder::Mark(b.ws.Class(c).restriction, b.ws.format, d, p, kForbidden);
+                if (!(d <= 3 && p <= 2))
+                    SchoolBuilder::Mark(b.ws.Class(c).restriction, b.ws.format, d, p, kForbidden);
     }
     Prepared p = Prepare(b.ws);
-    const SegmentSatResult r =
-        SolveSegment(b.ws, *p.lookups, Strict(), p.lists[kSegMain], kSegMain, {}, {});
+    const SegmentSatResult r = SolveSegment(b.ws, *p.lookups, Strict(), p.lists[kSegMain], kSegMain, {}, {});
     ASSERT_EQ(r.answer, SatAnswer::Unsatisfiable);
     EXPECT_TRUE(r.causeMinimal);
     std::vector<RuleInstance> expected{{RuleInstanceKind::VenueCapacity, lab, 0, 0, {}}};
@@ -242,7 +252,8 @@ TEST(AutoRunCause, ImpossibleSchoolGetsTheCauseInWords) {
         b.ws.venueRules.push_back({c, physics, lab, kVenueEveryLesson});
         for (int d = 2; d <= 6; ++d)
             for (int p = 1; p <= 4; ++p)
-                if (!(d <= 3 && p <= 2)) SchoolBuilder::Mark(b.ws.Class(c).restriction, b.ws.format, d, p, kForbidden);
+                if (!(d <= 3 && p <= 2))
+                    SchoolBuilder::Mark(b.ws.Class(c).restriction, b.ws.format, d, p, kForbidden);
     }
     for (const bool keep : {false, true}) {
         WorkingSet ws = b.ws;
@@ -293,7 +304,9 @@ TEST(AutoRunCause, EveningLabCountedBeforeTheSearch) {
     EXPECT_EQ(r.segments[kSegEvening], SegmentOutcome::Partial);
     EXPECT_TRUE(r.proven[kSegEvening]);
     ASSERT_EQ(r.obstacles.size(), 1u);
-    EXPECT_EQ(r.obstacles[0].rfind("晚自习无法排下：场地'实验室'（容量1）在晚自习的10个时段需安排12节课（高一(1)班 物理、", 0), 0u)
+    EXPECT_EQ(r.obstacles[0].rfind(
+                  "晚自习无法排下：场地'实验室'（容量1）在晚自习的10个时段需安排12节课（高一(1)班 物理、", 0),
+              0u)
         << r.obstacles[0];
     const auto findings = AuditTimetable(ws);
     EXPECT_TRUE(findings.empty()) << Describe(findings);

@@ -45,8 +45,8 @@ std::string ProgressBreaches(const WorkingSet& ws) {
     std::string out;
     for (const PlanRow& a : ws.plan)
         for (const PlanRow& b : ws.plan) {
-            if (a.klass == b.klass || a.grade != b.grade || a.subject != b.subject || a.teacher != b.teacher ||
-                a.teacher == 0 || FindConsecutiveRule(ws, a.klass, a.subject).found)
+            if (a.klass == b.klass || a.grade != b.grade || a.subject != b.subject ||
+                a.teacher != b.teacher || a.teacher == 0 || FindConsecutiveRule(ws, a.klass, a.subject).found)
                 continue;
             const auto la = LessonStarts(ws, a.klass, a.subject, a.teacher);
             const auto lb = LessonStarts(ws, b.klass, b.subject, b.teacher);
