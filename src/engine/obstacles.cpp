@@ -83,10 +83,12 @@ std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> c
                 partnerRows[{row.klass, row.subject}][row.teacher].Add(row.weekValidity, item.length);
             } else {
                 byClass[row.klass].Add(row.weekValidity, item.length);
-                if (venue.found && venue.use == kVenueEveryLesson && venue.venue > 0) {
+                if (venue.found && venue.use == kVenueEveryLesson && venue.venue > 0 &&
+                    venue.venue <= static_cast<int>(ws.venues.size())) {
                     byVenue[venue.venue].Add(row.weekValidity, item.length);
                     NameUser(ws, venueUsers[venue.venue], row);
-                } else if (venue.Alternating() && venue.venue > 0) {
+                } else if (venue.Alternating() && venue.venue > 0 &&
+                           venue.venue <= static_cast<int>(ws.venues.size())) {
                     alternating[{row.klass, row.subject}] = {venue.venue, venue.use, row.weekValidity};
                 }
             }

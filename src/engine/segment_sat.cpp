@@ -193,6 +193,7 @@ void SegmentEncoding::Impl::BuildPositions(int ki) {
     Kind& k = kinds[static_cast<std::size_t>(ki)];
     const auto& facts = lookups.Row(k.planRow);
     const int venue = facts.venue.found ? facts.venue.venue : 0;
+    const bool knownVenue = venue >= 1 && venue <= static_cast<int>(ws.venues.size());
     k.var.assign(static_cast<std::size_t>(Cells()), 0);
     std::vector<BlockingLesson> blockers;
     std::vector<int> all;
@@ -213,7 +214,7 @@ void SegmentEncoding::Impl::BuildPositions(int ki) {
                     closed.insert({RuleInstanceKind::SubjectMarks, k.subject, 0, 0, {}});
                 if (k.teacher != 0 && Forbidden(ws.Teacher(k.teacher).restriction, d, q))
                     closed.insert({RuleInstanceKind::TeacherMarks, k.teacher, 0, 0, {}});
-                if (venue != 0 && Forbidden(ws.Venue(venue).restriction, d, q))
+                if (knownVenue && Forbidden(ws.Venue(venue).restriction, d, q))
                     closed.insert({RuleInstanceKind::VenueMarks, venue, 0, 0, {}});
                 classCell[{k.klass, CellOf(d, q)}].push_back({x, ki});
                 if (k.teacher != 0) teacherCell[{k.teacher, CellOf(d, q)}].push_back({x, ki});
@@ -394,7 +395,8 @@ void SegmentEncoding::Impl::BuildVenues() {
     }
     for (auto& [v, cells] : uses) {
         const int g = Gate({RuleInstanceKind::VenueCapacity, v, 0, 0, {}});
-        const int capacity = ws.Venue(v).capacity;
+        // A rule naming no known venue holds nothing, as the checks count it.
+        const int capacity = v <= static_cast<int>(ws.venues.size()) ? ws.Venue(v).capacity : 0;
         for (auto& [cell, byClass] : cells) {
             const int d = DayOf(cell), p = PeriodOf(cell);
             for (const TimeRef& r : ws.grid.VenueAt(d, p, v)) {

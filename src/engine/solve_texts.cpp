@@ -23,6 +23,10 @@ std::string TeacherName(const WorkingSet& ws, int teacher) {
                                                                            : std::string();
 }
 
+std::string VenueName(const WorkingSet& ws, int venue) {
+    return venue >= 1 && venue <= static_cast<int>(ws.venues.size()) ? ws.Venue(venue).name : std::string();
+}
+
 // Cells of the segment (days x periods).
 int SegmentCells(const WorkingSet& ws, int segment) {
     const PeriodRange r = SearchRange(ws.format, segment);
@@ -95,9 +99,10 @@ std::string RuleInstanceText(const WorkingSet& ws, const RuleInstance& r, int se
                     lessons.Add(name, v.use == kVenueOddLessons ? (n + 1) / 2 : n / 2);
                 }
             }
-            const VenueRow& v = ws.Venue(r.a);
-            return "场地" + Quoted(v.name) + "（容量" + std::to_string(v.capacity) + "）在" + seg + "的" +
-                   cells + "个时段需安排" + std::to_string(lessons.periods) + "节课" + lessons.List();
+            const bool known = r.a >= 1 && r.a <= static_cast<int>(ws.venues.size());
+            const int capacity = known ? ws.Venue(r.a).capacity : 0;
+            return "场地" + Quoted(VenueName(ws, r.a)) + "（容量" + std::to_string(capacity) + "）在" + seg +
+                   "的" + cells + "个时段需安排" + std::to_string(lessons.periods) + "节课" + lessons.List();
         }
         case RuleInstanceKind::ClassCells: {
             const Lessons l = LessonsOf(ws, items, [&](const PlanRow& row) { return row.klass == r.a; });
@@ -116,7 +121,7 @@ std::string RuleInstanceText(const WorkingSet& ws, const RuleInstance& r, int se
         case RuleInstanceKind::TeacherMarks:
             return "教师" + Quoted(TeacherName(ws, r.a)) + "的受限时段（×）";
         case RuleInstanceKind::VenueMarks:
-            return "场地" + Quoted(ws.Venue(r.a).name) + "的受限时段（×）";
+            return "场地" + Quoted(VenueName(ws, r.a)) + "的受限时段（×）";
         case RuleInstanceKind::Exclusion:
             if (r.a == r.b) return "教师" + Quoted(TeacherName(ws, r.a)) + "的互斥设置";
             return "教师" + Quoted(TeacherName(ws, r.a)) + "与教师" + Quoted(TeacherName(ws, r.b)) +

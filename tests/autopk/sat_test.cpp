@@ -343,5 +343,72 @@ TEST(SatEncoding, StopFlagInterruptsTheSolver) {
     EXPECT_EQ(r.answer, SatAnswer::Unknown);
 }
 
+// Rules that contradict each other end with the rules named, never with a crash or a hang.
+struct ContradictionCase {
+    const char* name;
+    void (*make)(SchoolBuilder& b, int c1, int c2, int subject, int teacher);
+    const char* named;  // a part of the cause
+};
+void PrintTo(const ContradictionCase& c, std::ostream* os) { *os << c.name; }
+
+class Contradictions : public ::testing::TestWithParam<ContradictionCase> {};
+
+TEST_P(Contradictions, EndWithTheRulesNamed) {
+    SchoolBuilder b(TinyFormat());
+    const int g = b.Grade("高一");
+    const int c1 = b.Class("1班", g), c2 = b.Class("2班", g);
+    const int subject = b.Subject("体育");
+    const int teacher = b.Teacher("体");
+    b.Plan(c1, subject, teacher, 0, 2, 0);
+    b.Plan(c2, subject, teacher, 0, 2, 0);
+    GetParam().make(b, c1, c2, subject, teacher);
+    AutoScheduleOptions o;
+    o.classes = {c1, c2};
+    o.seed = 1;
+    o.settings = Strict();
+    o.keepPartial = true;
+    o.timeLimitSeconds = 60;  // a guard only
+    WorkingSet ws = b.ws;
+    const AutoScheduleResult r = RunAutoSchedule(ws, o);
+    EXPECT_FALSE(r.success);
+    EXPECT_TRUE(r.proven[kSegMain]);
+    std::string all;
+    for (const std::string& c : r.causes) all += c + "\n";
+    for (const std::string& c : r.obstacles) all += c + "\n";
+    EXPECT_NE(all.find(GetParam().named), std::string::npos) << all;
+    const auto findings = AuditTimetable(ws);
+    EXPECT_TRUE(findings.empty()) << Describe(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, Contradictions,
+    ::testing::Values(
+        // The two classes of a combined group never free at one time.
+        ContradictionCase{"group_without_a_common_cell",
+                          [](SchoolBuilder& b, int c1, int c2, int subject, int teacher) {
+                              b.ws.combined.push_back({"合班", c1, subject, teacher});
+                              b.ws.combined.push_back({"合班", c2, subject, teacher});
+                              for (int d = 2; d <= 6; ++d)
+                                  for (int p = 1; p <= 4; ++p)
+                                      SchoolBuilder::Mark(b.ws.Class(p <= 2 ? c1 : c2).restriction,
+                                                          b.ws.format, d, p, kForbidden);
+                          },
+                          "合班"},
+        // A venue rule naming a venue the project does not have: it holds no class.
+        ContradictionCase{"venue_rule_without_its_venue",
+                          [](SchoolBuilder& b, int c1, int, int subject, int) {
+                              b.ws.venueRules.push_back({c1, subject, 7, kVenueEveryLesson});
+                          },
+                          "（容量0）"},
+        // A teacher excluded from teaching at the same time as himself, in a combined group.
+        ContradictionCase{"group_teacher_excluded_with_himself",
+                          [](SchoolBuilder& b, int c1, int c2, int subject, int teacher) {
+                              b.ws.combined.push_back({"合班", c1, subject, teacher});
+                              b.ws.combined.push_back({"合班", c2, subject, teacher});
+                              b.ws.exclusions.push_back({teacher, teacher});
+                          },
+                          "互斥"}),
+    [](const ::testing::TestParamInfo<ContradictionCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kelvora
