@@ -432,6 +432,10 @@ private:
         int bestLeft = unplacedIn(best);
         const int rounds = m_options.timeLimitSeconds ? 1 << 30 : 8;
         for (int round = 0; round < rounds && bestLeft > 0 && !stopped; ++round) {
+            if (Cancelled() || OutOfTime()) {
+                stopped = true;  // a round that has nothing to move never asks the clock itself
+                break;
+            }
             std::vector<ItemPosition> kicked = best;
             for (std::size_t i = 0; i < kicked.size(); ++i)
                 if (kicked[i].Placed() && m_rng() % 5 == 0) {
