@@ -1,6 +1,8 @@
 // bench_autopk: the automatic run on the sample schools.
 //
-//   bench_autopk [--repeat N] [--time-limit SECONDS] [--case NAME] [--seed N]
+//   bench_autopk [--repeat N] [--time-limit SECONDS] [--case NAME] [--seed N] [--strict]
+//
+// --strict sets every setting of the run to its strict value (progress, the teachers' day rules).
 //
 // Cases small, medium, large, tight: a child process creates the sample school in a fresh SQLite
 // file, then N times loads the project, runs the automatic schedule over every class (fixed seed)
@@ -37,6 +39,13 @@ using namespace kelvora;
 
 namespace {
 
+bool g_strict = false;  // every setting at 1
+
+void ApplySettings(AutoScheduleOptions& options) {
+    if (g_strict)
+        for (int* v : options.settings.Values()) *v = 1;
+}
+
 struct Case {
     const char* name;
     projects::SampleSize size;
@@ -69,6 +78,7 @@ int RunPlanted(const Case& c, int repeat, std::uint32_t seed, double timeLimit) 
         for (int k = 1; k <= static_cast<int>(ws.classes.size()); ++k) options.classes.push_back(k);
         options.seed = seed;
         if (timeLimit > 0) options.timeLimitSeconds = timeLimit;
+        ApplySettings(options);
         QElapsedTimer t;
         t.start();
         last = RunAutoSchedule(ws, options);
@@ -114,6 +124,7 @@ int RunCase(const Case& c, int repeat, std::uint32_t seed, double timeLimit) {
         options.classes = *autopk::ClassRows(ws, autopk::ClassNamesByGrade(ws));
         options.seed = seed;
         if (timeLimit > 0) options.timeLimitSeconds = timeLimit;
+        ApplySettings(options);
         last = RunAutoSchedule(ws, options);
         const double b = static_cast<double>(t.nsecsElapsed()) / 1e6;
         if (QString e = store::SaveWorkingSet(db.Connection(), ws); !e.isEmpty()) return 2;
@@ -173,6 +184,7 @@ void PrintFailure(const AutoScheduleResult& last, const WorkingSet& lastWs) {
                 FindConsecutiveRule(w, r.klass, r.subject).found ? 1 : 0,
                 FindVenueRule(w, r.klass, r.subject).found ? 1 : 0);
         }
+        for (const std::string& c : last.causes) std::printf("|        |     | proven: %s\n", c.c_str());
         std::printf("|        |     | %zu lessons left unplaced\n", last.unplaced.size());
         if (!last.unplaced.empty())
             std::printf("|        |     | first: %s\n", DescribeUnplaced(w, last.unplaced.front()).c_str());
@@ -192,6 +204,7 @@ int main(int argc, char* argv[]) {
     const double timeLimit = option(u"--time-limit"_s, u"10"_s).toDouble();
     const auto seed = static_cast<std::uint32_t>(option(u"--seed"_s, u"1"_s).toUInt());
     const QString only = option(u"--case"_s, {});
+    g_strict = args.contains(u"--strict"_s);
     const Case cases[] = {{"small", projects::SampleSize::Small, false, std::nullopt, false},
                           {"medium", projects::SampleSize::Medium, false, std::nullopt, false},
                           {"large", projects::SampleSize::Large, false, std::nullopt, false},

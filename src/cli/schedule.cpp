@@ -106,6 +106,8 @@ int CliSchedule(CliContext& ctx) {
     const AutoScheduleResult result = autopk::RunAuditedSchedule(ws, options);
     const qint64 searchMs = timer.elapsed() - loadMs;
     timings::EndPhase("search");
+    for (const std::string& c : result.causes)
+        ctx.out << u"[无法排下] "_s << QString::fromStdString(c) << Qt::endl;
     for (const std::string& o : result.obstacles)
         ctx.out << u"[无法排下] "_s << QString::fromStdString(o) << Qt::endl;
     for (const AutoMessage& m : result.messages)

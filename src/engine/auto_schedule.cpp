@@ -7,8 +7,10 @@
 #include "engine/candidates.h"
 #include "engine/obstacles.h"
 #include "engine/primitives.h"
+#include "engine/segment_backend.h"
 #include "engine/segment_placer.h"
 #include "engine/segment_repair.h"
+#include "engine/solve_texts.h"
 
 namespace kelvora {
 
@@ -49,16 +51,19 @@ bool Selected(const std::vector<std::uint8_t>& mask, int klass) {
 }  // namespace
 
 PeriodSpan PeriodsOfRange(const ProjectFormat& f, ScheduleRange range) {
-    const int z = f.early, s = f.morning, x = f.afternoon, p = f.PeriodCount();
+    auto periods = [&](int seg) {
+        const PeriodRange r = SegmentRange(f, seg);
+        return PeriodSpan{r.firstPeriod, r.lastPeriod};
+    };
     switch (range) {
         case ScheduleRange::All:
-            return {1, p};
+            return {1, f.PeriodCount()};
         case ScheduleRange::Early:
-            return {1, z};
+            return periods(kSegEarly);
         case ScheduleRange::Main:
-            return {z + 1, p - f.evening};
+            return periods(kSegMain);
         case ScheduleRange::Evening:
-            return {z + s + x + 1, p};
+            return periods(kSegEvening);
     }
     return {1, 0};
 }
@@ -331,7 +336,11 @@ private:
             if (static_cast<int>(k) == deepest &&
                 m_result.stallItem[static_cast<std::size_t>(segment)].planRow == 0)
                 m_result.stallItem[static_cast<std::size_t>(segment)] = item;
-            if (k == 0) return m_options.repair ? Repair(items, 0) : Finish(items, {}, End::NoSolution);
+            if (k == 0) {
+                // Every candidate of every item was tried: nothing fits.
+                m_result.proven[static_cast<std::size_t>(segment)] = true;
+                return m_options.repair ? Repair(items, 0) : Finish(items, {}, End::NoSolution);
+            }
             --k;
             ++m_result.backtracks;
             const PlacementRecord rec = m_records[k];
@@ -340,17 +349,58 @@ private:
         }
     }
 
-    // The repair phase from the `depth` items the search holds placed.
+    // The stages after the depth-first search, from the `depth` items it holds placed: the repair,
+    // then the complete back end; restarts of the repair where the back end does not apply.
     End Repair(const std::vector<WorkItem>& items, std::size_t depth) {
         const auto seg = static_cast<std::size_t>(m_segment);
         m_result.repaired[seg] = true;
         std::vector<ItemPosition> positions(items.size());
         for (std::size_t i = 0; i < depth; ++i) positions[i] = {m_records[i].day, m_records[i].period};
-        SegmentRepair repair(*m_placer, m_options.settings, items, m_rng);
         bool stopped = false;
+        int left = RepairRound(items, positions, stopped);
+        if (left > 0 && !stopped && !m_doomed) {
+            const BackendResult sat =
+                CompleteBySat(*m_placer, m_options.settings, items, positions, Limits());
+            switch (sat.end) {
+                case BackendResult::End::Placed:
+                    left = 0;
+                    break;
+                case BackendResult::End::Proven:
+                    m_result.causes.push_back(sat.cause);
+                    m_result.proven[seg] = true;
+                    break;
+                case BackendResult::End::TimeUp:
+                case BackendResult::End::Cancelled:
+                    stopped = true;
+                    break;
+                case BackendResult::End::NotApplicable:
+                    left = Restarts(items, positions, stopped);
+                    break;
+            }
+        }
+        if (m_doomed) m_result.proven[seg] = true;
+        int placed = 0;
+        for (const ItemPosition& at : positions) placed += at.Placed() ? 1 : 0;
+        m_result.deepest[seg] = std::max(m_result.deepest[seg], placed);
+        if (left == 0) return End::Placed;
+        if (m_options.keepPartial || !stopped) {
+            // The repair's view of what blocks each unplaced lesson, on the state as it stands.
+            SegmentRepair explainer(*m_placer, m_options.settings, items, m_rng);
+            explainer.Run(positions, 0, {});
+            std::vector<UnplacedLesson> why = explainer.Explain(positions);
+            m_result.unplaced.insert(m_result.unplaced.end(), why.begin(), why.end());
+        }
+        const End end = !stopped ? End::NoSolution : Cancelled() ? End::Cancelled : End::TimeLimit;
+        return Finish(items, positions, end);
+    }
+
+    // One run of the repair from `positions`; the state it leaves is put back in week order, so
+    // it is legal as a whole. Returns the number of items left unplaced.
+    int RepairRound(const std::vector<WorkItem>& items, std::vector<ItemPosition>& positions, bool& stopped) {
+        const auto seg = static_cast<std::size_t>(m_segment);
+        SegmentRepair repair(*m_placer, m_options.settings, items, m_rng);
         const auto stop = [&] {
-            if (m_options.cancel && m_options.cancel->load(std::memory_order_relaxed)) stopped = true;
-            if (OutOfTime()) stopped = true;
+            if (Cancelled() || OutOfTime()) stopped = true;
             if (m_options.progress) {
                 AutoProgress p;
                 p.segment = m_segment;
@@ -365,20 +415,55 @@ private:
             return stopped;
         };
         const std::uint64_t maxSteps = m_doomed ? 2 * items.size() + 200 : 40 * items.size() + 2000;
-        const int left = repair.Run(positions, maxSteps, stop);
+        repair.Run(positions, maxSteps, stop);
         m_result.steps += repair.Steps();
-        int placed = 0;
-        for (const ItemPosition& at : positions) placed += at.Placed() ? 1 : 0;
-        m_result.deepest[seg] = std::max(m_result.deepest[seg], placed);
-        if (left == 0) return End::Placed;
-        if (m_options.keepPartial || !stopped) {
-            std::vector<UnplacedLesson> why = repair.Explain(positions);
-            m_result.unplaced.insert(m_result.unplaced.end(), why.begin(), why.end());
+        return Legalize(*m_placer, m_options.settings, items, positions);
+    }
+
+    // Where no complete method applies: restart the repair from the best state with a few of its
+    // lessons taken out at random, keeping the best state, while the time allows (a few rounds
+    // when the run has no limit).
+    int Restarts(const std::vector<WorkItem>& items, std::vector<ItemPosition>& positions, bool& stopped) {
+        auto unplacedIn = [](const std::vector<ItemPosition>& p) {
+            return static_cast<int>(
+                std::count_if(p.begin(), p.end(), [](const ItemPosition& a) { return !a.Placed(); }));
+        };
+        std::vector<ItemPosition> best = positions;
+        int bestLeft = unplacedIn(best);
+        const int rounds = m_options.timeLimitSeconds ? 1 << 30 : 8;
+        for (int round = 0; round < rounds && bestLeft > 0 && !stopped; ++round) {
+            if (Cancelled() || OutOfTime()) {
+                stopped = true;  // a round that has nothing to move never asks the clock itself
+                break;
+            }
+            std::vector<ItemPosition> kicked = best;
+            for (std::size_t i = 0; i < kicked.size(); ++i)
+                if (kicked[i].Placed() && m_rng() % 5 == 0) {
+                    m_placer->Withdraw(items[i], kicked[i].day, kicked[i].period);
+                    kicked[i] = {};
+                }
+            const int left = RepairRound(items, kicked, stopped);
+            if (left < bestLeft) {
+                best = kicked;
+                bestLeft = left;
+            } else {
+                WithdrawAll(*m_placer, items, kicked);
+                PlaceInWeekOrder(*m_placer, m_options.settings, items, best);
+            }
         }
-        const End end = !stopped ? End::NoSolution
-                        : (m_options.cancel && m_options.cancel->load(std::memory_order_relaxed)) ? End::Cancelled
-                                                                                                  : End::TimeLimit;
-        return Finish(items, positions, end);
+        positions = best;
+        return bestLeft;
+    }
+
+    bool Cancelled() const { return m_options.cancel && m_options.cancel->load(std::memory_order_relaxed); }
+
+    SatLimits Limits() const {
+        SatLimits limits;
+        limits.cancel = m_options.cancel;
+        if (m_options.timeLimitSeconds)
+            limits.deadline = m_start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                            std::chrono::duration<double>(*m_options.timeLimitSeconds));
+        return limits;
     }
 
     // An incomplete segment: keep the placed items when asked to, else take every one out.
@@ -512,7 +597,9 @@ AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& op
         }
         if (end == SegmentSearch::End::NoSolution || end == SegmentSearch::End::Partial) {
             outcome = end == SegmentSearch::End::Partial ? SegmentOutcome::Partial : SegmentOutcome::NoSolution;
-            warn(SegmentNoSolutionText(seg));
+            // Only a count before the search or the solver's answer proves that nothing fits.
+            warn(result.proven[static_cast<std::size_t>(seg)] ? SegmentNoSolutionText(seg)
+                                                              : NotFoundText(seg));
             continue;
         }
         outcome = SegmentOutcome::Stopped;
@@ -522,6 +609,7 @@ AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& op
         } else {
             result.stop = AutoStop::TimeLimit;
             warn(std::string("自动排课超过时间限制，已停止，所选班级") + SegmentName(seg) + "课程未排完！");
+            warn(NotFoundInTimeText(seg));
         }
         break;
     }

@@ -160,6 +160,12 @@ struct AutoScheduleResult {
     // up), with their reasons; and impossibilities found before searching, in words.
     std::vector<UnplacedLesson> unplaced;
     std::vector<std::string> obstacles;
+    // Per segment proven impossible by the solver: the rules it could not keep together, a minimal
+    // set, in words ("晚自习无法排下：场地'实验室'（容量1）…"). Shown before the per-lesson list.
+    std::vector<std::string> causes;
+    // The segment cannot be completed, proven by a count before the search, the exhausted
+    // depth-first search or the solver (else a failure only means nothing was found).
+    std::array<bool, 3> proven{};
     std::vector<AutoMessage> messages;  // in the order the dialog shows them
     std::string finalState;             // the last LabelState text ("自动排课成功" ...)
 };

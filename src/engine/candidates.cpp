@@ -50,24 +50,8 @@ Window SinglePosition(int day, int period) { return Window{day, period, day, per
 }  // namespace
 
 PeriodRange SearchRange(const ProjectFormat& f, int segment) {
-    PeriodRange r;
-    r.firstDay = 2;
-    r.lastDay = f.LastDay();
-    switch (segment) {
-        case kSegEarly:
-            r.firstPeriod = 1;
-            r.lastPeriod = f.early;
-            break;
-        case kSegMain:
-            r.firstPeriod = f.early + 1;
-            r.lastPeriod = f.PeriodCount() - f.evening;
-            break;
-        default:
-            r.firstPeriod = f.early + f.morning + f.afternoon + 1;
-            r.lastPeriod = f.PeriodCount();
-            break;
-    }
-    return r;
+    // Any number other than early or main searches the evening.
+    return SegmentRange(f, segment == kSegEarly || segment == kSegMain ? segment : kSegEvening);
 }
 
 Window WidenToBlock(const Window& window, int length, const PeriodRange& range) {
@@ -365,7 +349,9 @@ Window FindProgressWindowOf(const WorkingSet& ws, std::span<const int> parallelR
         int prevDay = 0, prevPeriod = 0;
         WalkEntries(ws, row.klass, range, [&](int d, int p, const LessonEntry& e) {
             if (e.subject != subject || e.teacher != teacher) return true;
-            const bool sameLesson = d == prevDay && p == prevPeriod + 1;
+            // A block's later periods belong to its lesson; two single lessons that only meet
+            // across the lunch break are two lessons.
+            const bool sameLesson = d == prevDay && p == prevPeriod + 1 && e.blockPos > 1;
             const bool sameCell = d == prevDay && p == prevPeriod;
             prevDay = d;
             prevPeriod = p;

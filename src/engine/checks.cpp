@@ -1,5 +1,6 @@
 #include "engine/checks.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace kelvora {
@@ -110,35 +111,6 @@ int VenueCapacity(const WorkingSet& ws, int venue) {
     return ValidRow(ws.venues, venue) ? ws.Venue(venue).capacity : 0;
 }
 
-PlacementVerdict TeacherVerdict(const WorkingSet& ws, int day, int period, int klass, int teacher,
-                                int weekValidity, std::string_view group, bool selfExcluded) {
-    // The first offending entry in (class, entry) order decides, as a scan of the classes would.
-    int bestClass = INT_MAX;
-    int bestEntry = INT_MAX;
-    PlacementVerdict best = PlacementVerdict::Ok;
-    auto consider = [&](const TimeRef& r, PlacementVerdict v) {
-        if (r.klass < bestClass || (r.klass == bestClass && r.entry < bestEntry)) {
-            bestClass = r.klass;
-            bestEntry = r.entry;
-            best = v;
-        }
-    };
-    for (const TimeRef& r : ws.grid.TeacherAt(day, period, teacher)) {
-        const bool busy = TeacherEntryBusy(ws, r, klass, teacher, weekValidity, group);
-        if (busy)
-            consider(r, PlacementVerdict::TeacherBusy);
-        else if (selfExcluded)
-            consider(r, PlacementVerdict::TeacherExcluded);
-    }
-    for (const ExclusionRow& x : ws.exclusions) {
-        const int other = ExcludedPartner(x, teacher);
-        if (other <= 0) continue;
-        for (const TimeRef& r : ws.grid.TeacherAt(day, period, other))
-            consider(r, PlacementVerdict::TeacherExcluded);
-    }
-    return best;
-}
-
 // Walks the class's lessons of the subject in the range as RenumberVenueUse numbers them, with the
 // new lesson at periods period..period+length-1 of the day, and calls visit(day, period, excess)
 // at every lesson that gets the venue where the venue would hold `excess` classes more than its
@@ -177,6 +149,74 @@ void AddVenueBlockers(const WorkingSet& ws, int day, int period, int klass, int 
             out.push_back({r.klass, day, period, r.lesson, rule});
             --count;
         }
+}
+
+// The one occupancy rule: visits every entry that keeps the position closed, period by period —
+// the class's clashing entries, then the teacher's busy and excluded entries in (class, entry)
+// order, then as many of the venue's users (automatic lessons first) as must go.
+// visit(verdict, lesson) returns false to stop; lesson is null when the venue is full without a
+// user to name (capacity 0). Returns false when the visitor stopped.
+template <typename Visit>
+bool VisitOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, int klass, int subject,
+                    int teacher, int venue, int weekValidity, bool skipCapacity, std::string_view group,
+                    Visit visit) {
+    struct TeacherHit {
+        BlockingLesson lesson;
+        int entry = 0;
+        PlacementVerdict verdict = PlacementVerdict::Ok;
+    };
+    thread_local std::vector<TeacherHit> hits;
+    const bool selfExcluded = SelfExcluded(ws, teacher);
+    const int capacity = venue != 0 ? VenueCapacity(ws, venue) : 0;
+    for (int p = firstPeriod; p < firstPeriod + length; ++p) {
+        for (const LessonEntry& e : ws.grid.Cell(day, p, klass))
+            if (ClassEntryClashes(e, subject, teacher, weekValidity)) {
+                const BlockingLesson b{klass, day, p, e, Rule::ClassBusy};
+                if (!visit(PlacementVerdict::ClassBusy, &b)) return false;
+            }
+        if (teacher != 0) {
+            hits.clear();
+            for (const TimeRef& r : ws.grid.TeacherAt(day, p, teacher)) {
+                if (r.klass == klass && ClassEntryClashes(r.lesson, subject, teacher, weekValidity))
+                    continue;  // already named as the class's own clash
+                if (TeacherEntryBusy(ws, r, klass, teacher, weekValidity, group))
+                    hits.push_back({{r.klass, day, p, r.lesson, Rule::TeacherBusy},
+                                    r.entry,
+                                    PlacementVerdict::TeacherBusy});
+                else if (selfExcluded)
+                    hits.push_back({{r.klass, day, p, r.lesson, Rule::TeacherExcluded},
+                                    r.entry,
+                                    PlacementVerdict::TeacherExcluded});
+            }
+            for (const ExclusionRow& x : ws.exclusions) {
+                const int other = ExcludedPartner(x, teacher);
+                if (other <= 0) continue;
+                for (const TimeRef& r : ws.grid.TeacherAt(day, p, other))
+                    hits.push_back({{r.klass, day, p, r.lesson, Rule::TeacherExcluded},
+                                    r.entry,
+                                    PlacementVerdict::TeacherExcluded});
+            }
+            if (hits.size() > 1)
+                std::stable_sort(hits.begin(), hits.end(), [](const TeacherHit& a, const TeacherHit& b) {
+                    return std::pair(a.lesson.klass, a.entry) < std::pair(b.lesson.klass, b.entry);
+                });
+            for (const TeacherHit& h : hits)
+                if (!visit(h.verdict, &h.lesson)) return false;
+        }
+        if (venue != 0 && !skipCapacity) {
+            const int users = VenueUsers(ws, day, p, klass, subject, teacher, venue, weekValidity, false);
+            if (users >= capacity) {
+                thread_local std::vector<BlockingLesson> named;
+                named.clear();
+                AddVenueBlockers(ws, day, p, klass, subject, teacher, venue, weekValidity, false,
+                                 users - capacity + 1, Rule::VenueFull, named);
+                if (named.empty() && !visit(PlacementVerdict::VenueFull, nullptr)) return false;
+                for (const BlockingLesson& b : named)
+                    if (!visit(PlacementVerdict::VenueFull, &b)) return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -235,22 +275,13 @@ PlacementVerdict CheckRestrictions(const WorkingSet& ws, int day, int firstPerio
 PlacementVerdict CheckOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, int klass,
                                 int subject, int teacher, int venue, int weekValidity, bool skipCapacity,
                                 std::string_view group) {
-    const bool selfExcluded = SelfExcluded(ws, teacher);
-    const int capacity = venue != 0 ? VenueCapacity(ws, venue) : 0;
-
-    for (int p = firstPeriod; p < firstPeriod + length; ++p) {
-        for (const LessonEntry& e : ws.grid.Cell(day, p, klass))
-            if (ClassEntryClashes(e, subject, teacher, weekValidity)) return PlacementVerdict::ClassBusy;
-        if (teacher != 0) {
-            const PlacementVerdict v =
-                TeacherVerdict(ws, day, p, klass, teacher, weekValidity, group, selfExcluded);
-            if (v != PlacementVerdict::Ok) return v;
-        }
-        if (venue != 0 && !skipCapacity &&
-            VenueUsers(ws, day, p, klass, subject, teacher, venue, weekValidity, false) >= capacity)
-            return PlacementVerdict::VenueFull;
-    }
-    return PlacementVerdict::Ok;
+    PlacementVerdict verdict = PlacementVerdict::Ok;
+    VisitOccupancy(ws, day, firstPeriod, length, klass, subject, teacher, venue, weekValidity, skipCapacity,
+                   group, [&](PlacementVerdict v, const BlockingLesson*) {
+                       verdict = v;
+                       return false;
+                   });
+    return verdict;
 }
 
 PlacementVerdict CheckVenueAdjustment(const WorkingSet& ws, int day, int period, int klass, int subject,
@@ -271,47 +302,12 @@ PlacementVerdict OccupancyBlockers(const WorkingSet& ws, int day, int firstPerio
                                    int subject, int teacher, int venue, int weekValidity, bool skipCapacity,
                                    std::string_view group, std::vector<BlockingLesson>& out) {
     PlacementVerdict first = PlacementVerdict::Ok;
-    auto fail = [&](PlacementVerdict v) {
-        if (first == PlacementVerdict::Ok) first = v;
-    };
-    const bool selfExcluded = SelfExcluded(ws, teacher);
-    const int capacity = venue != 0 ? VenueCapacity(ws, venue) : 0;
-    for (int p = firstPeriod; p < firstPeriod + length; ++p) {
-        for (const LessonEntry& e : ws.grid.Cell(day, p, klass))
-            if (ClassEntryClashes(e, subject, teacher, weekValidity)) {
-                fail(PlacementVerdict::ClassBusy);
-                out.push_back({klass, day, p, e, Rule::ClassBusy});
-            }
-        if (teacher != 0) {
-            for (const TimeRef& r : ws.grid.TeacherAt(day, p, teacher)) {
-                if (r.klass == klass && ClassEntryClashes(r.lesson, subject, teacher, weekValidity))
-                    continue;  // already named as the class's own clash
-                if (TeacherEntryBusy(ws, r, klass, teacher, weekValidity, group)) {
-                    fail(PlacementVerdict::TeacherBusy);
-                    out.push_back({r.klass, day, p, r.lesson, Rule::TeacherBusy});
-                } else if (selfExcluded) {
-                    fail(PlacementVerdict::TeacherExcluded);
-                    out.push_back({r.klass, day, p, r.lesson, Rule::TeacherExcluded});
-                }
-            }
-            for (const ExclusionRow& x : ws.exclusions) {
-                const int other = ExcludedPartner(x, teacher);
-                if (other <= 0) continue;
-                for (const TimeRef& r : ws.grid.TeacherAt(day, p, other)) {
-                    fail(PlacementVerdict::TeacherExcluded);
-                    out.push_back({r.klass, day, p, r.lesson, Rule::TeacherExcluded});
-                }
-            }
-        }
-        if (venue != 0 && !skipCapacity) {
-            const int users = VenueUsers(ws, day, p, klass, subject, teacher, venue, weekValidity, false);
-            if (users >= capacity) {
-                fail(PlacementVerdict::VenueFull);
-                AddVenueBlockers(ws, day, p, klass, subject, teacher, venue, weekValidity, false,
-                                 users - capacity + 1, Rule::VenueFull, out);
-            }
-        }
-    }
+    VisitOccupancy(ws, day, firstPeriod, length, klass, subject, teacher, venue, weekValidity, skipCapacity,
+                   group, [&](PlacementVerdict v, const BlockingLesson* lesson) {
+                       if (first == PlacementVerdict::Ok) first = v;
+                       if (lesson) out.push_back(*lesson);
+                       return true;
+                   });
     return first;
 }
 

@@ -43,6 +43,18 @@ bool TimeRefsLeaveRoom(std::span<const TimeRef> refs) {
     return std::all_of(refs.begin(), refs.end(), [&](const TimeRef& r) { return r.lesson.weekValidity == week; });
 }
 
+void NameUser(const WorkingSet& ws, std::vector<std::string>& names, const PlanRow& row) {
+    const std::string name = ws.Class(row.klass).name + " " + ws.Subject(row.subject).name;
+    if (names.size() < 3 && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+int FindAnyRow(const WorkingSet& ws, const std::pair<int, int>& classSubject) {
+    for (std::size_t i = 0; i < ws.plan.size(); ++i)
+        if (ws.plan[i].klass == classSubject.first && ws.plan[i].subject == classSubject.second)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
 }  // namespace
 
 std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> classes, const WorkLists& lists) {
@@ -54,6 +66,11 @@ std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> c
         if (items.empty()) continue;
         const PeriodRange range = SearchRange(ws.format, seg);
         std::map<int, Need> byClass, byTeacher, byVenue;
+        std::map<int, std::vector<std::string>> venueUsers;  // the first few lessons named
+        struct Alternating {
+            int venue = 0, mode = 0, week = 0;
+        };
+        std::map<std::pair<int, int>, Alternating> alternating;  // (class, subject)
         std::set<int> teachersWithOddGroups;
         std::map<std::pair<int, std::string>, std::map<int, Need>> groupRows;  // (teacher, group) -> row -> need
         // Two teachers of one class and subject teach at the same time: the class (and a venue,
@@ -66,8 +83,14 @@ std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> c
                 partnerRows[{row.klass, row.subject}][row.teacher].Add(row.weekValidity, item.length);
             } else {
                 byClass[row.klass].Add(row.weekValidity, item.length);
-                if (venue.found && venue.use == kVenueEveryLesson && venue.venue > 0)
+                if (venue.found && venue.use == kVenueEveryLesson && venue.venue > 0 &&
+                    venue.venue <= static_cast<int>(ws.venues.size())) {
                     byVenue[venue.venue].Add(row.weekValidity, item.length);
+                    NameUser(ws, venueUsers[venue.venue], row);
+                } else if (venue.Alternating() && venue.venue > 0 &&
+                           venue.venue <= static_cast<int>(ws.venues.size())) {
+                    alternating[{row.klass, row.subject}] = {venue.venue, venue.use, row.weekValidity};
+                }
             }
             if (row.teacher == 0) continue;
             const CombinedLookup group = FindCombinedGroup(ws, row.klass, row.subject, row.teacher);
@@ -77,6 +100,29 @@ std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> c
             } else {
                 byTeacher[row.teacher].Add(row.weekValidity, item.length);
             }
+        }
+        // Odd/even venue use: of the class's lessons of the subject in the segment (hand lessons
+        // included, as the numbering counts them) every other one gets the venue; hand lessons that
+        // get it are counted as if they all did, which keeps the count on the safe side.
+        for (const auto& [key, use] : alternating) {
+            int automatic = 0, hand = 0;
+            for (const WorkItem& item : items) {
+                const PlanRow& row = ws.plan[static_cast<std::size_t>(item.planRow - 1)];
+                if (row.klass == key.first && row.subject == key.second) automatic += item.length;
+            }
+            for (int d = range.firstDay; d <= range.lastDay; ++d)
+                for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
+                    for (const LessonEntry& e : ws.grid.Cell(d, p, key.first))
+                        if (e.subject == key.second) {
+                            ++hand;
+                            break;
+                        }
+            const int total = automatic + hand;
+            const int getting = use.mode == kVenueOddLessons ? (total + 1) / 2 : total / 2;
+            const int need = std::max(0, getting - hand);
+            if (need == 0) continue;
+            byVenue[use.venue].Add(use.week, need);
+            NameUser(ws, venueUsers[use.venue], ws.plan[static_cast<std::size_t>(FindAnyRow(ws, key) - 1)]);
         }
         for (const auto& [key, teachers] : partnerRows) {
             int most = 0;
@@ -125,9 +171,19 @@ std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> c
                         if (r.lesson.weekValidity == kEveryWeek) users.insert(r.klass);
                     room += std::max(0, v.capacity - static_cast<int>(users.size()));
                 }
-            if (need.Cells() > room)
-                out.push_back({seg, "场地" + v.name + " " + segWords + "还需容纳" + std::to_string(need.Cells()) +
-                                        "节课，按容量只能安排" + std::to_string(room) + "节"});
+            if (need.Cells() > room) {
+                int cells = 0;
+                for (int d = range.firstDay; d <= range.lastDay; ++d)
+                    for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
+                        cells += Forbidden(v.restriction, d, p) ? 0 : 1;
+                std::string names;
+                for (const std::string& n : venueUsers[venue]) names += (names.empty() ? "" : "、") + n;
+                out.push_back({seg, segWords + "无法排下：场地'" + v.name + "'（容量" +
+                                        std::to_string(v.capacity) + "）在" + segWords + "的" +
+                                        std::to_string(cells) + "个时段需安排" +
+                                        std::to_string(need.Cells()) + "节课（" + names +
+                                        "……），按容量只能安排" + std::to_string(room) + "节"});
+            }
         }
         // Combined groups: a cell free for every class of the group and its teacher.
         for (const auto& [key, rows] : groupRows) {

@@ -2,31 +2,37 @@
 
 namespace kelvora {
 
+PeriodRange SegmentRange(const ProjectFormat& f, int segment) {
+    const int z = f.early;
+    const int main = f.early + f.morning + f.afternoon;
+    PeriodRange range{2, f.LastDay(), 0, 0};
+    switch (segment) {
+        case kSegEarly:
+            range.firstPeriod = 1;
+            range.lastPeriod = z;
+            break;
+        case kSegMain:
+            range.firstPeriod = z + 1;
+            range.lastPeriod = main;
+            break;
+        case kSegEvening:
+            range.firstPeriod = main + 1;
+            range.lastPeriod = f.PeriodCount();
+            break;
+        default:
+            return {};
+    }
+    return range;
+}
+
 SegmentInfo SegmentOfPeriod(const ProjectFormat& format, int period) {
     SegmentInfo info;
-    const int z = format.early;
-    const int main = format.early + format.morning + format.afternoon;
-    const int p = format.PeriodCount();
-    PeriodRange range{2, format.LastDay(), 0, 0};
-    if (period >= 1 && period <= z) {
-        info.segment = kSegEarly;
-        info.early = true;
-        range.firstPeriod = 1;
-        range.lastPeriod = z;
-    } else if (period > z && period <= main) {
-        info.segment = kSegMain;
-        info.main = true;
-        range.firstPeriod = z + 1;
-        range.lastPeriod = p - format.evening;
-    } else if (period > main && period <= p) {
-        info.segment = kSegEvening;
-        info.evening = true;
-        range.firstPeriod = main + 1;
-        range.lastPeriod = p;
-    } else {
-        return info;
-    }
-    info.range = range;
+    info.segment = format.SegmentOf(period);
+    if (info.segment < 0) return info;
+    info.early = info.segment == kSegEarly;
+    info.main = info.segment == kSegMain;
+    info.evening = info.segment == kSegEvening;
+    info.range = SegmentRange(format, info.segment);
     return info;
 }
 

@@ -35,6 +35,10 @@ struct SegmentInfo {
     PeriodRange range;  // days 2..D+1 and the segment's periods; unset (all 0) when segment is -1
 };
 
+// The days and periods of a segment: days 2..D+1; periods 1..Z (early), Z+1..Z+S+X (main),
+// Z+S+X+1..P (evening). Unset for another segment number. Every segment range comes from here.
+PeriodRange SegmentRange(const ProjectFormat& format, int segment);
+
 // Segment of a period and the whole segment's range.
 SegmentInfo SegmentOfPeriod(const ProjectFormat& format, int period);
 inline SegmentInfo SegmentOfPeriod(const WorkingSet& ws, int period) {

@@ -283,6 +283,57 @@ void SegmentRepair::Restore(const std::vector<ItemPosition>& target) {
     }
 }
 
+int SegmentRepair::Weight(int unit) const {
+    int w = 0;
+    for (int m : m_units[static_cast<std::size_t>(unit)].members)
+        w += 1 + m_items[static_cast<std::size_t>(m)].length;
+    return w;
+}
+
+bool SegmentRepair::CheapestPositions(int u, std::vector<std::pair<int, int>>& choices) {
+    // Every position the unit may take after moving the units that block it, the cheapest
+    // (fewest and smallest blockers) kept; positions behind the tabu memory or blocked by units
+    // placed in the last steps are left out. Returns whether such positions were left out.
+    const int positionCount = PositionCount();
+    long bestCost = std::numeric_limits<long>::max();
+    choices.clear();
+    bool onlyTabu = false;
+    std::vector<int> blockers;
+    for (int d = m_range.firstDay; d <= m_range.lastDay; ++d)
+        for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p) {
+            if (!Blockers(u, d, p, blockers, nullptr, nullptr)) continue;
+            long cost = 0;
+            bool fresh = false;
+            for (int b : blockers) {
+                cost += Weight(b);
+                const std::uint64_t at = m_placedAt[static_cast<std::size_t>(b)];
+                if (at > 0 && m_steps - at < kProtectSteps) fresh = true;
+            }
+            const std::size_t tabuKey =
+                static_cast<std::size_t>(u) * static_cast<std::size_t>(positionCount) +
+                static_cast<std::size_t>(PositionIndex(d, p));
+            if (cost > 0 && (fresh || m_tabuUntil[tabuKey] > m_steps)) {
+                onlyTabu = true;
+                continue;
+            }
+            if (cost < bestCost) {
+                bestCost = cost;
+                choices.clear();
+            }
+            if (cost == bestCost) choices.emplace_back(d, p);
+        }
+    return onlyTabu;
+}
+
+void SegmentRepair::Eject(int b) {
+    // Taken out to make room; it may not go straight back where it stood for a few steps.
+    const ItemPosition old =
+        m_pos[static_cast<std::size_t>(m_units[static_cast<std::size_t>(b)].members.front())];
+    WithdrawUnit(b);
+    m_tabuUntil[static_cast<std::size_t>(b) * static_cast<std::size_t>(PositionCount()) +
+                static_cast<std::size_t>(PositionIndex(old.day, old.period))] = m_steps + 8 + m_rng() % 8;
+}
+
 int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSteps,
                        const std::function<bool()>& stop) {
     Handover(positions);
@@ -302,13 +353,9 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
     std::uint64_t lastImprovement = m_steps;
     const std::uint64_t patience = 6 * m_units.size() + 500;
 
-    auto weight = [&](int u) {
-        int w = 0;
-        for (int m : m_units[static_cast<std::size_t>(u)].members) w += 1 + m_items[static_cast<std::size_t>(m)].length;
-        return w;
-    };
     std::vector<int> blockers;
     std::vector<std::pair<int, int>> choices;
+    std::vector<int> parked;  // units closed everywhere in the state they were last judged in
     while (!queue.empty() && m_steps < maxSteps && m_steps - lastImprovement < patience) {
         m_unplacedNow = unplaced;
         if ((m_steps & 15u) == 0 && stop && stop()) break;
@@ -319,45 +366,26 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
         m_currentClass =
             m_ws.plan[static_cast<std::size_t>(m_items[static_cast<std::size_t>(m_units[static_cast<std::size_t>(u)].members.front())].planRow - 1)].klass;
 
-        long bestCost = std::numeric_limits<long>::max();
-        choices.clear();
-        bool onlyTabu = false;
-        for (int d = m_range.firstDay; d <= m_range.lastDay; ++d)
-            for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p) {
-                if (!Blockers(u, d, p, blockers, nullptr, nullptr)) continue;
-                long cost = 0;
-                bool fresh = false;
-                for (int b : blockers) {
-                    cost += weight(b);
-                    const std::uint64_t at = m_placedAt[static_cast<std::size_t>(b)];
-                    if (at > 0 && m_steps - at < kProtectSteps) fresh = true;
-                }
-                const std::size_t tabuKey = static_cast<std::size_t>(u) * static_cast<std::size_t>(positionCount) +
-                                            static_cast<std::size_t>(PositionIndex(d, p));
-                if (cost > 0 && (fresh || m_tabuUntil[tabuKey] > m_steps)) {
-                    onlyTabu = true;
-                    continue;
-                }
-                if (cost < bestCost) {
-                    bestCost = cost;
-                    choices.clear();
-                }
-                if (cost == bestCost) choices.emplace_back(d, p);
-            }
+        const bool onlyTabu = CheapestPositions(u, choices);
         if (choices.empty()) {
-            // Closed everywhere: it stays out. Held back only by the tabu memory: try it later.
-            if (onlyTabu) queue.push_back(u);
+            // Held back only by the tabu memory: try it later. Closed everywhere: it waits until a
+            // lesson is taken out somewhere, which may open a position for it.
+            if (onlyTabu)
+                queue.push_back(u);
+            else
+                parked.push_back(u);
             continue;
         }
         const auto [day, period] = choices[static_cast<std::size_t>(m_rng() % choices.size())];
         Blockers(u, day, period, blockers, nullptr, nullptr);
         for (int b : blockers) {
-            const ItemPosition old = m_pos[static_cast<std::size_t>(m_units[static_cast<std::size_t>(b)].members.front())];
-            WithdrawUnit(b);
+            Eject(b);
             unplaced += static_cast<int>(m_units[static_cast<std::size_t>(b)].members.size());
-            m_tabuUntil[static_cast<std::size_t>(b) * static_cast<std::size_t>(positionCount) +
-                        static_cast<std::size_t>(PositionIndex(old.day, old.period))] = m_steps + 8 + m_rng() % 8;
             queue.push_back(b);
+        }
+        if (!blockers.empty()) {
+            queue.insert(queue.end(), parked.begin(), parked.end());
+            parked.clear();
         }
         // Each member is judged again as it goes in (members of a unit can block one another
         // through a venue both use); a unit that no longer fits stays out for now.

@@ -72,6 +72,12 @@ private:
     bool Blockers(int unit, int day, int period, std::vector<int>& blockers, Rule* firstRule,
                   std::vector<BlockingLesson>* lessons) const;
     int OwnerUnit(const BlockingLesson& lesson) const;
+    int Weight(int unit) const;
+    // The cheapest positions for the unit into `choices`; true when some were held back by the
+    // tabu memory only.
+    bool CheapestPositions(int unit, std::vector<std::pair<int, int>>& choices);
+    // Takes a blocking unit out and keeps it from its old position for a few steps.
+    void Eject(int unit);
     void Handover(std::vector<ItemPosition>& positions);
     void Restore(const std::vector<ItemPosition>& target);
     std::size_t CellKey(int klass, int day, int period) const {

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -187,13 +188,21 @@ void SchedulingDialogsTest::incompleteRunListsWhyAndKeepsOrRestores() {
     QCOMPARE(dialog.result(), 0);  // still open
     auto* list = dialog.findChild<QListWidget*>(u"UnplacedList"_s);
     QVERIFY(list && list->isVisibleTo(&dialog));
-    QVERIFY(list->count() >= 2);
-    QVERIFY2(list->item(0)->text().startsWith(u"无法排下："_s), qPrintable(list->item(0)->text()));
-    int first = 0;  // the first unplaced lesson, after what was found impossible before the search
-    while (first < list->count() && list->item(first)->text().startsWith(u"无法排下："_s)) ++first;
-    QVERIFY(first < list->count());
-    QVERIFY2(list->item(first)->text().contains(QString::fromStdString(w.Ws().Class(klass).name)),
-             qPrintable(list->item(first)->text()));
+    // The cause, found before the search, above the list; the list holds the unplaced lessons.
+    auto* cause = dialog.findChild<QLabel*>(u"CauseLabel"_s);
+    QVERIFY(cause && cause->isVisibleTo(&dialog));
+    QVERIFY2(cause->text().startsWith(u"无法排下："_s), qPrintable(cause->text()));
+    QVERIFY(list->count() >= 1);
+    QVERIFY2(list->item(0)->text().contains(QString::fromStdString(w.Ws().Class(klass).name)),
+             qPrintable(list->item(0)->text()));
+    // The window fits a 1366x768 screen; the list scrolls inside it, the choice stays in view.
+    QVERIFY2(dialog.minimumSizeHint().height() <= 660,
+             qPrintable(QString::number(dialog.minimumSizeHint().height())));
+    QVERIFY2(dialog.minimumSizeHint().width() <= 1300,
+             qPrintable(QString::number(dialog.minimumSizeHint().width())));
+    QVERIFY(dialog.height() <= dialog.screen()->availableGeometry().height());
+    QVERIFY(dialog.findChild<QPushButton*>(u"KeepBtn"_s)->isVisibleTo(&dialog));
+    QVERIFY(dialog.findChild<QPushButton*>(u"RestoreBtn"_s)->isVisibleTo(&dialog));
     QVERIFY(messages.recorder.Texts().contains(u"对不起，自动排课失败！"_s));
     QCOMPARE(Lessons(w.Ws()), 0);  // nothing applied before the choice
     if (qEnvironmentVariableIsSet("KELVORA_SHOT")) dialog.grab().save(qEnvironmentVariable("KELVORA_SHOT"));

@@ -228,8 +228,11 @@ TEST(AutoRun, TimeLimitStopsTheRunLikeAFailedSegment) {
     EXPECT_FALSE(r.success);
     EXPECT_EQ(r.segments, (std::array<SegmentOutcome, 3>{SegmentOutcome::Placed, SegmentOutcome::Stopped,
                                                          SegmentOutcome::NotSearched}));
-    EXPECT_EQ(Texts(r), (std::vector<std::string>{"自动排课超过时间限制，已停止，所选班级上下午课程未排完！",
-                                                  "对不起，自动排课失败！"}));
+    EXPECT_EQ(Texts(r),
+              (std::vector<std::string>{
+                  "自动排课超过时间限制，已停止，所选班级上下午课程未排完！",
+                  "在限定时间内未找到上下午的完整课表（也未能证明无解），已停止；可延长时间后重试。",
+                  "对不起，自动排课失败！"}));
     for (int p = 2; p <= 8; ++p) EXPECT_TRUE(b.ws.grid.IsEmpty(kTue, p, 1));
     EXPECT_EQ(CountLessons(b.ws, 1, 9, 9, kSegEarly), 1);  // the early segment, done before, stays
     EXPECT_TRUE(AuditTimetable(b.ws).empty()) << Describe(AuditTimetable(b.ws));

@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QVBoxLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "forms/shell/main_form.h"
@@ -33,7 +35,20 @@ TAutoPKForm::TAutoPKForm(app::TMainForm& form, QWidget* parent)
     m_unplaced = new QListWidget(this);
     m_unplaced->setObjectName(u"UnplacedList"_s);
     m_unplaced->setWordWrap(true);
-    m_unplaced->setMinimumHeight(160);
+    m_unplaced->setMinimumHeight(100);
+    // Why the run could not finish, when that is known (a proof): above the per-lesson list, in a
+    // strip that scrolls when the words run long.
+    m_cause = new QLabel(this);
+    m_cause->setObjectName(u"CauseLabel"_s);
+    m_cause->setWordWrap(true);
+    m_cause->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_cause->setStyleSheet(u"color: #a00000;"_s);
+    m_causeArea = new QScrollArea(this);
+    m_causeArea->setObjectName(u"CauseArea"_s);
+    m_causeArea->setWidget(m_cause);
+    m_causeArea->setWidgetResizable(true);
+    m_causeArea->setFrameShape(QFrame::NoFrame);
+    m_causeArea->setMaximumHeight(96);
     m_unplaced->setTextElideMode(Qt::ElideNone);
     m_keep = new QPushButton(u"保留部分课表(&K)"_s, this);
     m_keep->setObjectName(u"KeepBtn"_s);
@@ -49,12 +64,14 @@ TAutoPKForm::TAutoPKForm(app::TMainForm& form, QWidget* parent)
     choice->addWidget(m_restore);
     if (auto* box = qobject_cast<QVBoxLayout*>(layout())) {
         const int at = box->count() - 1;  // before the row of buttons
-        box->insertWidget(at, m_unplacedLabel);
-        box->insertWidget(at + 1, m_unplaced, 1);
-        box->insertLayout(at + 2, choice);
+        box->insertWidget(at, m_causeArea);
+        box->insertWidget(at + 1, m_unplacedLabel);
+        box->insertWidget(at + 2, m_unplaced, 1);
+        box->insertLayout(at + 3, choice);
     }
-    for (QWidget* w : {static_cast<QWidget*>(m_unplacedLabel), static_cast<QWidget*>(m_unplaced),
-                       static_cast<QWidget*>(m_keep), static_cast<QWidget*>(m_restore)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_causeArea), static_cast<QWidget*>(m_unplacedLabel),
+          static_cast<QWidget*>(m_unplaced), static_cast<QWidget*>(m_keep), static_cast<QWidget*>(m_restore)})
         w->setVisible(false);
 }
 
@@ -150,8 +167,11 @@ void TAutoPKForm::ApplyResult() {
 
 void TAutoPKForm::ShowUnplaced() {
     m_unplaced->clear();
-    for (const std::string& o : m_result.obstacles)
-        m_unplaced->addItem(u"无法排下："_s + QString::fromStdString(o));
+    QStringList causes;
+    for (const std::string& c : m_result.causes) causes << QString::fromStdString(c);
+    for (const std::string& o : m_result.obstacles) causes << u"无法排下："_s + QString::fromStdString(o);
+    m_cause->setText(causes.join(u'\n'));
+    m_causeArea->setVisible(!causes.isEmpty());
     for (const UnplacedLesson& u : m_result.unplaced)
         m_unplaced->addItem(QString::fromStdString(DescribeUnplaced(*m_work, u)));
     int placed = 0, items = 0;
@@ -169,7 +189,13 @@ void TAutoPKForm::ShowUnplaced() {
     m_ok->setEnabled(false);
     m_keep->setDefault(true);
     m_keep->setFocus();
-    resize(std::max(width(), 820), height() + 220);
+    // The class lists are done with: they give up height to the list of what was not placed.
+    for (QListWidget* classes : {m_bx, m_yx}) classes->setMinimumHeight(90);
+    // Room for the list, but never taller than the screen: the list scrolls inside and the keep /
+    // restore buttons stay in view (a 1366x768 screen included).
+    const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 728);
+    resize(std::min(std::max(width(), 820), room.width() - 40),
+           std::min(height() + 180, std::max(room.height() - 60, minimumSizeHint().height())));
 }
 
 void TAutoPKForm::ShowProgress() {

@@ -11,9 +11,11 @@
 // A run that cannot complete a part of the day keeps the most complete timetable it found: the
 // window then stays open and lists, in `UnplacedList`, what could not be placed and why (and
 // what was found impossible before the search); `KeepBtn` applies the partial timetable,
-// `RestoreBtn` (and closing the window) keeps the timetable as it was before the run.
+// `RestoreBtn` (and closing the window) keeps the timetable as it was before the run. A proven
+// cause ("晚自习无法排下：…") shows above the list, in `CauseLabel`.
 
 #include <QFutureWatcher>
+#include <QScrollArea>
 #include <QTimer>
 #include <atomic>
 #include <memory>
@@ -72,6 +74,8 @@ private:
     AutoScheduleResult m_result;
     bool m_choosing = false;  // an incomplete run waits for keep or restore
     QListWidget* m_unplaced = nullptr;
+    QLabel* m_cause = nullptr;  // the proven cause, above the list
+    QScrollArea* m_causeArea = nullptr;
     QLabel* m_unplacedLabel = nullptr;
     QPushButton* m_keep = nullptr;
     QPushButton* m_restore = nullptr;
