@@ -61,6 +61,12 @@ const std::vector<Command>& Commands() {
          "import --project NAME --kind teachers|subjects|venues|grades|classes --file PATH\n"
          "                            import base data from a spreadsheet (.xlsx or .xls)",
          CliImport},
+        {"quality",
+         "quality --project NAME [--main-subjects NAME,NAME...] [--xlsx FILE]\n"
+         "                            soft measures of the stored timetable (teacher idle periods, lessons\n"
+         "                            piled on a day, main subjects in the afternoon, ...) and their\n"
+         "                            weighted total; --xlsx also writes the report to a workbook",
+         CliQuality},
     };
     return kCommands;
 }

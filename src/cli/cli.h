@@ -64,5 +64,6 @@ int CliCopyDatabase(CliContext& ctx);
 int CliExport(CliContext& ctx);
 int CliFormat(CliContext& ctx);
 int CliImport(CliContext& ctx);
+int CliQuality(CliContext& ctx);
 
 }  // namespace kelvora::cli
