@@ -1,13 +1,16 @@
 // The quality report window over a small hand-made timetable: what it lists, and its export.
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/fixture.h"
 #include "engine/school_builder.h"
 #include "forms/common/dialog_host.h"
 #include "forms/quality/quality_form.h"
+#include "forms/shell/main_form.h"
 #include "forms/shell/messenger.h"
 #include "services/spreadsheet/spreadsheet.h"
 
@@ -30,6 +33,29 @@ class QualityFormTest : public QObject {
     }
 
 private slots:
+    void CommandSitsAfterTheLessonCountInBothMenusAndNeedsAProject() {
+        testing::TempDatabase data;
+        const auto school = data.AddSchool(u"高中课表"_s, 1);
+        store::Database db;
+        QCOMPARE(db.Open(data.Path()), QString());
+        app::TMainForm main(db);
+        quality::InstallQualityCommands(main);
+        auto* action = main.findChild<QAction*>(u"KBQualityItem"_s);
+        QVERIFY(action);
+        for (const auto& [menu, anchor] :
+             {std::pair{u"KBMenu"_s, u"KSCountItem"_s}, std::pair{u"PopupMenuR"_s, u"PKSCountItem"_s}}) {
+            const QList<QAction*> items = main.findChild<QMenu*>(menu)->actions();
+            const qsizetype at = items.indexOf(action);
+            QVERIFY2(at > 0, qPrintable(menu));
+            QCOMPARE(items[at - 1], main.Action(anchor));
+        }
+        QVERIFY(!action->isEnabled());
+        QVERIFY(main.LoadProject(school.kbid));
+        QVERIFY(action->isEnabled());
+        QVERIFY(main.LoadProject(0));
+        QVERIFY(!action->isEnabled());
+    }
+
     void ListsEveryMeasureWithItsWorstRows() {
         const WorkingSet ws = Timetable();
         ScheduleSettings settings;

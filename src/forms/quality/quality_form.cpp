@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -105,21 +104,18 @@ void InstallQualityCommands(app::TMainForm& form) {
     auto* action = new QAction(u"课表质量(&Q)..."_s, f);
     action->setObjectName(u"KBQualityItem"_s);
     action->setStatusTip(u"各项排课偏好的满足情况、教师空堂、课程堆积和主课下午的计数"_s);
-    // After "课时统计" in the timetable menu; the end of the menu bar's first menu otherwise.
-    QAction* anchor = f->Action(u"KSCountItem"_s);
-    bool placed = false;
-    for (QAction* top : f->menuBar()->actions()) {
-        QMenu* menu = top->menu();
-        if (!menu || !anchor) continue;
+    // After "课时统计" in the timetable menu and after its twin in the grid's pop-up menu, which
+    // lists the same commands in the same order.
+    auto insertAfter = [f, action](const QString& menuName, const QString& anchorName) {
+        auto* menu = f->findChild<QMenu*>(menuName);
+        QAction* anchor = f->Action(anchorName);
+        if (!menu) return;
         const QList<QAction*> items = menu->actions();
-        const qsizetype at = items.indexOf(anchor);
-        if (at < 0) continue;
-        menu->insertAction(at + 1 < items.size() ? items[at + 1] : nullptr, action);
-        placed = true;
-        break;
-    }
-    if (!placed && !f->menuBar()->actions().isEmpty() && f->menuBar()->actions().first()->menu())
-        f->menuBar()->actions().first()->menu()->addAction(action);
+        const qsizetype at = anchor ? items.indexOf(anchor) : -1;
+        menu->insertAction(at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr, action);
+    };
+    insertAfter(u"KBMenu"_s, u"KSCountItem"_s);
+    insertAfter(u"PopupMenuR"_s, u"PKSCountItem"_s);
     action->setEnabled(f->ProjectOpen());
     QObject::connect(f, &app::TMainForm::projectLoaded, action,
                      [f, action] { action->setEnabled(f->ProjectOpen()); });
