@@ -4,6 +4,7 @@
 #include "forms/plan/plan_commands.h"
 #include "forms/print/print_commands.h"
 #include "forms/projects/project_commands.h"
+#include "forms/quality/quality_form.h"
 #include "forms/rules/rules_commands.h"
 #include "forms/scheduling/scheduling_commands.h"
 #include "forms/shell/main_form.h"
@@ -24,6 +25,7 @@ void InstallFeatureCommands(TMainForm& mainForm) {
     plan::InstallPlanCommands(mainForm);
     rules::InstallRuleCommands(mainForm);
     print::InstallPrintCommands(mainForm);
+    quality::InstallQualityCommands(mainForm);
 }
 
 }  // namespace kelvora::app

@@ -69,6 +69,12 @@ const std::vector<Command>& Commands() {
          CliImport},
         {"where", "where --project NAME --class NAME --subject NAME [--teacher NAME] [--length N]\n"
                   "                            where the class's next lesson of the subject may go, day by day", CliWhere},
+        {"quality",
+         "quality --project NAME [--main-subjects NAME,NAME...] [--xlsx FILE]\n"
+         "                            soft measures of the stored timetable (teacher idle periods, lessons\n"
+         "                            piled on a day, main subjects in the afternoon, ...) and their\n"
+         "                            weighted total; --xlsx also writes the report to a workbook",
+         CliQuality},
     };
     return kCommands;
 }

@@ -65,5 +65,6 @@ int CliExport(CliContext& ctx);
 int CliFormat(CliContext& ctx);
 int CliImport(CliContext& ctx);
 int CliWhere(CliContext& ctx);
+int CliQuality(CliContext& ctx);
 
 }  // namespace kelvora::cli
