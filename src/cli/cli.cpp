@@ -86,7 +86,11 @@ const std::vector<Command>& Commands() {
         {"export",
          "export --project NAME --what class|teacher|venue|overview|teacher-overview|venue-overview\n"
          "       [--grade NAME] [--name NAME] (--pdf FILE | --xlsx FILE)\n"
-         "                            write timetables to a PDF file or an .xlsx workbook",
+         "                            write timetables to a PDF file or an .xlsx workbook\n"
+         "export --project NAME --ics FILE|DIR [--what class|teacher|venue [--name NAME]]\n"
+         "                            calendar files (.ics): one timetable into FILE, or each into DIR\n"
+         "export --project NAME --html DIR\n"
+         "                            a web page set of every timetable (index.html) in DIR",
          CliExport, true},
         {"format",
          "format --project NAME --periods EARLY,MORNING,AFTERNOON,EVENING [--saturday] [--sunday]\n"
@@ -96,6 +100,10 @@ const std::vector<Command>& Commands() {
          "import --project NAME --kind teachers|subjects|venues|grades|classes --file PATH\n"
          "                            import base data from a spreadsheet (.xlsx or .xls)",
          CliImport},
+        {"term",
+         "term --project NAME [--start YYYY-MM-DD --weeks N]\n"
+         "                            show or set the term: first day of teaching and number of weeks",
+         CliTerm},
     };
     return kCommands;
 }

@@ -51,5 +51,8 @@ int CliCopyDatabase(CliContext& ctx);
 int CliExport(CliContext& ctx);
 int CliFormat(CliContext& ctx);
 int CliImport(CliContext& ctx);
+int CliTerm(CliContext& ctx);
+// export --ics / --html (export_web.cpp), reached through CliExport.
+int CliExportWeb(CliContext& ctx);
 
 }  // namespace kelvora::cli
