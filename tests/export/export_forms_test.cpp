@@ -56,6 +56,16 @@ struct Window {
     }
 };
 
+// Saves a picture of the widget when KELVORA_SHOT_DIR names a folder (to look at the windows).
+void Shot(QWidget& w, const QString& name) {
+    const QString dir = qEnvironmentVariable("KELVORA_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    w.show();
+    QApplication::processEvents();
+    w.grab().save(QDir(dir).filePath(name + u".png"_s));
+    w.hide();
+}
+
 // Runs `command` and returns the objectName of the modal window it opens (closed at once).
 QString ModalOf(app::TMainForm& main, const QString& command) {
     QString name;
@@ -63,6 +73,7 @@ QString ModalOf(app::TMainForm& main, const QString& command) {
         if (QWidget* w = QApplication::activeModalWidget()) {
             name = w->objectName();
             if (auto* box = w->findChild<TTermBox*>()) name += u"+"_s + box->objectName();
+            Shot(*w, name);
             w->close();
         }
     });
