@@ -81,6 +81,9 @@ int CliExportWeb(CliContext& ctx) {
     if (!html.isEmpty() && (!what.isEmpty() || !name.isEmpty()))
         return Usage(ctx, u"--html writes every timetable; --what and --name do not apply"_s);
     if (!name.isEmpty() && what.isEmpty()) return Usage(ctx, u"--name needs --what"_s);
+    // Several calendars go into a folder: a path named like a file is a mistake, not a folder.
+    if (!ics.isEmpty() && name.isEmpty() && ics.endsWith(u".ics"_s, Qt::CaseInsensitive))
+        return Usage(ctx, u"--ics FILE.ics writes one calendar: give --what and --name, or a folder"_s);
 
     QElapsedTimer timer;
     timer.start();

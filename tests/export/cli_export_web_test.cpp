@@ -97,12 +97,32 @@ TEST_F(CliExportWebTest, CalendarsOfEveryTeacherParseWithoutErrors) {
     }
     EXPECT_GT(events, 0);
 
+    // Several calendars need a folder, not a file name.
+    const CliRun several = Cli({u"export"_s, u"--project"_s, u"样例"_s, u"--ics"_s,
+                                out.filePath(u"all.ics"_s), u"--what"_s, u"class"_s});
+    EXPECT_EQ(several.exitCode, 2);
+    EXPECT_TRUE(several.err.contains(u"--what and --name"_s)) << several.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out.filePath(u"all.ics"_s)));
+
     // One named calendar into a file.
     const QString one = out.filePath(u"one.ics"_s);
     const CliRun single = Cli({u"export"_s, u"--project"_s, u"样例"_s, u"--ics"_s, one, u"--what"_s,
                                u"class"_s, u"--name"_s, u"没有这个班"_s});
     EXPECT_EQ(single.exitCode, 2);
     EXPECT_FALSE(QFile::exists(one));
+    const QString teacher = files.first().mid(3).chopped(4);  // "教师-NAME.ics"
+    const CliRun named = Cli({u"export"_s, u"--project"_s, u"样例"_s, u"--ics"_s, one, u"--what"_s,
+                              u"teacher"_s, u"--name"_s, teacher});
+    ASSERT_EQ(named.exitCode, 0) << named.err.toStdString();
+    QFile a(one), b(QDir(out.path()).filePath(files.first()));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    // The same events as in the folder (the export times differ).
+    auto withoutStamps = [](QByteArray text) {
+        QList<QByteArray> lines = text.split('\n');
+        lines.removeIf([](const QByteArray& l) { return l.startsWith("DTSTAMP:"); });
+        return lines;
+    };
+    EXPECT_EQ(withoutStamps(a.readAll()), withoutStamps(b.readAll()));
 }
 
 TEST_F(CliExportWebTest, HtmlSiteIsWrittenAndUsageIsChecked) {
