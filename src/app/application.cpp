@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTextStream>
@@ -33,7 +35,9 @@ void InstallChineseTexts(QApplication& app) {
 }  // namespace
 
 QString StartUsage() {
-    return u"用法：kelvora [--db PATH]\n  --db PATH   数据库文件（默认：环境变量 KELVORA_DB 或当前目录下的 CourseTable.db）"_s;
+    return u"用法：kelvora [--db PATH] [--from-menu]\n"
+           "  --db PATH     数据库文件（默认：环境变量 KELVORA_DB 或当前目录下的 CourseTable.db）\n"
+           "  --from-menu   从桌面菜单启动：默认数据库改为“文档/Kelvora/CourseTable.db”"_s;
 }
 
 StartOptions ParseStartOptions(const QStringList& args) {
@@ -52,6 +56,8 @@ StartOptions ParseStartOptions(const QStringList& args) {
                 options.error = u"--db 需要数据库文件路径\n"_s + StartUsage();
                 return options;
             }
+        } else if (a == u"--from-menu"_s) {
+            options.fromMenu = true;
         } else if (a == u"--help"_s || a == u"-h"_s) {
             options.help = true;
         } else if (a.startsWith(u"--"_s)) {
@@ -59,8 +65,17 @@ StartOptions ParseStartOptions(const QStringList& args) {
             return options;
         }
     }
-    if (options.dbPath.isEmpty()) options.dbPath = store::Database::DefaultPath();
+    if (options.dbPath.isEmpty())
+        options.dbPath = options.fromMenu && qEnvironmentVariable("KELVORA_DB").isEmpty()
+                             ? MenuDatabasePath()
+                             : store::Database::DefaultPath();
     return options;
+}
+
+QString MenuDatabasePath() {
+    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty()) docs = QDir::homePath();
+    return QDir(docs).filePath(u"Kelvora/CourseTable.db"_s);
 }
 
 int RunApplication(int argc, char* argv[]) {
@@ -77,6 +92,9 @@ int RunApplication(int argc, char* argv[]) {
         QTextStream(stdout) << StartUsage() << Qt::endl;
         return 0;
     }
+
+    // A menu start keeps its database in a folder of its own under the documents folder.
+    if (options.fromMenu) QDir().mkpath(QFileInfo(options.dbPath).absolutePath());
 
     // Chinese glyph shapes from fonts that cover several CJK languages.
     if (!qEnvironmentVariableIsSet("FC_LANG")) qputenv("FC_LANG", "zh-cn");

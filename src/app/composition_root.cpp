@@ -1,6 +1,7 @@
 #include "app/composition_root.h"
 
 #include "forms/basedata/base_data_commands.h"
+#include "forms/export/export_forms.h"
 #include "forms/plan/plan_commands.h"
 #include "forms/print/print_commands.h"
 #include "forms/projects/project_commands.h"
@@ -26,6 +27,7 @@ void InstallFeatureCommands(TMainForm& mainForm) {
     rules::InstallRuleCommands(mainForm);
     print::InstallPrintCommands(mainForm);
     quality::InstallQualityCommands(mainForm);
+    exports::InstallExportCommands(mainForm);
 }
 
 }  // namespace kelvora::app

@@ -57,7 +57,11 @@ const std::vector<Command>& Commands() {
          "       [--paper NAME] [--landscape|--portrait] [--fit none|width|page] [--per-sheet 1|2|4]\n"
          "       [--fill] [--show class,subject,teacher,venue]\n"
          "                            write timetables to a PDF file, one PDF per timetable into a\n"
-         "                            folder, or an .xlsx workbook; without --name or --grade all",
+         "                            folder, or an .xlsx workbook; without --name or --grade all\n"
+         "export --project NAME --ics FILE|DIR [--what class|teacher|venue [--name NAME]]\n"
+         "                            calendar files (.ics): one timetable into FILE, or each into DIR\n"
+         "export --project NAME --html DIR\n"
+         "                            a web page set of every timetable (index.html) in DIR",
          CliExport, true},
         {"format",
          "format --project NAME --periods EARLY,MORNING,AFTERNOON,EVENING [--saturday] [--sunday]\n"
@@ -75,6 +79,10 @@ const std::vector<Command>& Commands() {
          "                            piled on a day, main subjects in the afternoon, ...) and their\n"
          "                            weighted total; --xlsx also writes the report to a workbook",
          CliQuality},
+        {"term",
+         "term --project NAME [--start YYYY-MM-DD --weeks N]\n"
+         "                            show or set the term: first day of teaching and number of weeks",
+         CliTerm},
     };
     return kCommands;
 }

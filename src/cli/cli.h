@@ -66,5 +66,8 @@ int CliFormat(CliContext& ctx);
 int CliImport(CliContext& ctx);
 int CliWhere(CliContext& ctx);
 int CliQuality(CliContext& ctx);
+int CliTerm(CliContext& ctx);
+// export --ics / --html (export_web.cpp), reached through CliExport.
+int CliExportWeb(CliContext& ctx);
 
 }  // namespace kelvora::cli

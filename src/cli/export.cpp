@@ -162,6 +162,8 @@ bool TakePageOptions(CliContext& ctx, print::PrintSettings& s, const QString& pa
 }  // namespace
 
 int CliExport(CliContext& ctx) {
+    // Calendar files and web pages have their own options (export_web.cpp).
+    if (ctx.args.contains(u"--ics"_s) || ctx.args.contains(u"--html"_s)) return CliExportWeb(ctx);
     bool missing = false;
     const QString project = ctx.TakeOption(u"--project"_s, {}, &missing);
     const QString what = ctx.TakeOption(u"--what"_s, {}, &missing);

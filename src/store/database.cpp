@@ -143,6 +143,10 @@ QString Database::OpenFile(const QString& path) {
             return Fail(err);
         }
     }
+    if (QString err = UpgradeSchema(db); !err.isEmpty()) {
+        db = QSqlDatabase();
+        return Fail(err);
+    }
     return {};
 }
 
@@ -176,6 +180,7 @@ QString Database::OpenServer(const ServerAddress& server) {
             if (err.isEmpty() && !q.exec(u"SET client_min_messages TO warning"_s)) err = q.lastError().text();
         }
         if (err.isEmpty() && !HasSchema(db)) err = CreateSchema(db);
+        if (err.isEmpty()) err = UpgradeSchema(db);
     }
     if (!err.isEmpty()) return Fail(err);
     return {};

@@ -20,6 +20,11 @@ struct Table {
     std::vector<Field> fields;
 };
 
+// The term of a project: first day of teaching (XQKSRQ, "YYYY-MM-DD") and number of weeks (XQZS).
+// At most one row per project; a project without a row has no term yet.
+const Table kTermTable = {
+    "KBTerm", {{"KBTermID", "key"}, {"KBID", "int"}, {"XQKSRQ", "text"}, {"XQZS", "int"}}};
+
 const std::vector<Table>& Tables() {
     static const std::vector<Table> kTables = {
         {"ManageZH", {{"ZHID", "key"}, {"ZHM", "text"}, {"ZHMM", "text"}, {"ZHLX", "text"}}},
@@ -65,6 +70,8 @@ const std::vector<Table>& Tables() {
         {"PrintSet",
          {{"SetID", "key"}, {"SETNAME", "text"}, {"SETVALUE1", "text"}, {"SETVALUE2", "text"},
           {"SETVALUE3", "text"}}},
+        // Extension: the term of a project (see TermTableStep below).
+        kTermTable,
     };
     return kTables;
 }
@@ -77,6 +84,7 @@ const std::vector<std::pair<const char*, const char*>>& Indexes() {
         {"GradeSet", "KBID"},         {"ClassSet", "KBID"},           {"SJSet", "KBID, JS"},
         {"TeacherHC", "KBID"},        {"LTKE", "KBID"},               {"CDKE", "KBID"},
         {"HBKE", "KBID"},
+        {"KBTerm", "KBID"},
     };
     return kIndexes;
 }
@@ -98,6 +106,28 @@ QString CreateTableSql(const Table& t, bool postgres) {
         cols << QLatin1StringView(f.name) + u' ' + decl;
     }
     return u"CREATE TABLE "_s + QLatin1StringView(t.name) + u" ("_s + cols.join(u", "_s) + u')';
+}
+
+QString CreateIndexSql(const char* table, const char* fields, int n) {
+    return u"CREATE INDEX idx_%1_%2 ON %3 (%4)"_s.arg(QLatin1StringView(table))
+        .arg(n)
+        .arg(QLatin1StringView(table), QLatin1StringView(fields));
+}
+
+bool HasTable(const QSqlDatabase& db, const QString& table) {
+    if (DialectOf(db) == Dialect::PostgreSQL)
+        return QueryInt(db, u"SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END"_s, {table.toLower()}) == 1;
+    return db.tables().contains(table, Qt::CaseInsensitive);
+}
+
+// Schema extension step "term": databases made before projects had a term get the KBTerm table.
+// Its index is named apart from the numbered ones CreateSchema makes.
+QString TermTableStep(const QSqlDatabase& db, bool postgres) {
+    if (HasTable(db, QLatin1StringView(kTermTable.name))) return {};
+    QSqlQuery q(db);
+    if (!q.exec(CreateTableSql(kTermTable, postgres))) return q.lastError().text();
+    if (!q.exec(u"CREATE INDEX idx_KBTerm_kbid ON KBTerm (KBID)"_s)) return q.lastError().text();
+    return {};
 }
 
 }  // namespace
@@ -161,10 +191,7 @@ QString CreateSchema(QSqlDatabase& db) {
     }
     int n = 0;
     for (const auto& [table, fields] : Indexes()) {
-        const QString sql = u"CREATE INDEX idx_%1_%2 ON %3 (%4)"_s.arg(QLatin1StringView(table))
-                                .arg(++n)
-                                .arg(QLatin1StringView(table), QLatin1StringView(fields));
-        if (!q.exec(sql)) return q.lastError().text();
+        if (!q.exec(CreateIndexSql(table, fields, ++n))) return q.lastError().text();
     }
     if (QString err = Exec(db, u"INSERT INTO ManageZH (ZHM, ZHMM, ZHLX) VALUES (?, ?, ?)"_s,
                            {QString::fromUtf16(kAdminAccount), PasswordDigest(QString::fromUtf16(kAdminInitialPassword)),
@@ -181,6 +208,19 @@ QString CreateSchema(QSqlDatabase& db) {
             !err.isEmpty())
             return err;
     }
+    return tx.Commit();
+}
+
+QString UpgradeSchema(QSqlDatabase& db) {
+    if (!HasSchema(db)) return u"数据库中没有排课系统的表，不能升级"_s;
+    const bool postgres = DialectOf(db) == Dialect::PostgreSQL;
+    Transaction tx(db);
+    if (!tx.Started()) return tx.Error();
+    if (postgres) {
+        // Two programs opening one older server database: the second waits and finds the step done.
+        if (QString err = Exec(db, u"SELECT pg_advisory_xact_lock(4805398)"_s); !err.isEmpty()) return err;
+    }
+    if (QString err = TermTableStep(db, postgres); !err.isEmpty()) return u"数据库升级失败（学期表）：%1"_s.arg(err);
     return tx.Commit();
 }
 

@@ -1,6 +1,12 @@
 #pragma once
 // The database schema: every table and field the program uses, and the delivered content of a
 // new database file (the Admin account and the display switches).
+//
+// Extensions beyond the delivered tables (each one a step of UpgradeSchema, applied in place when
+// an older database is opened, and part of a new database from the start):
+//   KBTerm (KBTermID key, KBID, XQKSRQ text, XQZS integer): the term of a project, its first day of
+//     teaching as "YYYY-MM-DD" and its number of weeks; at most one row per project. Copied and
+//     deleted with its project.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -24,6 +30,9 @@ QStringList ProjectTables();
 QString CreateSchema(QSqlDatabase& db);
 // True when the database already holds the table KBSet (an existing Kelvora file).
 bool HasSchema(const QSqlDatabase& db);
+// Brings a database that HasSchema() up to date with the extensions above; a step already applied
+// is skipped. Runs in one transaction. Returns the error text, empty on success.
+QString UpgradeSchema(QSqlDatabase& db);
 
 // The delivered account and its initial password.
 inline constexpr char16_t kAdminAccount[] = u"Admin";

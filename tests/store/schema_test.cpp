@@ -26,7 +26,9 @@ TEST_F(SchemaTest, FirstRunCreatesEveryTableWithItsFields) {
         for (int i = 0; i < expected.size(); ++i)
             EXPECT_EQ(q.record().fieldName(i).compare(expected[i], Qt::CaseInsensitive), 0) << expected[i].toStdString();
     }
-    EXPECT_EQ(ProjectTables().size(), 13);  // all but KBSet, ManageZH, SYSPKSet, PrintSet
+    // All but KBSet, ManageZH, SYSPKSet, PrintSet: the delivered thirteen and the term extension.
+    EXPECT_EQ(ProjectTables().size(), 14);
+    EXPECT_TRUE(ProjectTables().contains(u"KBTerm"_s));
     EXPECT_FALSE(ProjectTables().contains(u"ManageZH"_s));
 }
 

@@ -1,6 +1,7 @@
 #include "forms/plan/plan_commands.h"
 
 #include "forms/common/dialog_host.h"
+#include "forms/export/term_box.h"
 #include "forms/plan/class_plan_form.h"
 #include "forms/plan/plan_reports.h"
 #include "forms/shell/main_form.h"
@@ -23,6 +24,7 @@ void InstallPlanCommands(app::TMainForm& form) {
             return;
         }
         TKBAttrForm dialog(form.Ws(), node, &form);
+        exports::AttachTermBox(dialog, form.Db().Connection(), form.Ws().kbid);
         dialog.exec();
     });
     form.SetCommandHandler(u"KSCountItem"_s, [&form] {

@@ -81,6 +81,10 @@ std::vector<CommandSpec> BuildCommands() {
         Cmd(u"KSCountItem", u"课时统计(&O)...", u"PKSCountItem", nullptr, -1, Gate::Open),
         Cmd(u"KBExportItem", u"课表导出(&X)...", u"PKBExportItem", nullptr, -1, Gate::Open,
             u"课表导出到Excel文件"),
+        Cmd(u"KBIcsItem", u"导出日历(&K)...", u"PKBIcsItem", nullptr, -1, Gate::Open,
+            u"课表导出为日历文件(.ics)，可导入手机和电脑的日历"),
+        Cmd(u"KBHtmlItem", u"导出网页(&W)...", u"PKBHtmlItem", nullptr, -1, Gate::Open,
+            u"课表导出为网页，可在手机和电脑的浏览器中查看"),
         Cmd(u"KBPrintItem", u"课表打印(&P)...", u"PKBPrintItem", u"PrintKBButton", 17, Gate::Open),
         // 帮助
         Cmd(u"HelpTopicItem", u"帮助主题(&T)", nullptr, u"HelpTopicButton", 19, Gate::Always),
@@ -149,6 +153,8 @@ const std::vector<MenuSpec>& Menus() {
           u"KBAttrItem"_s,
           u"KSCountItem"_s,
           u"KBExportItem"_s,
+          u"KBIcsItem"_s,
+          u"KBHtmlItem"_s,
           u"KBPrintItem"_s}},
         {u"HelpMenu"_s, u"帮助(&H)"_s, u"帮助有关命令"_s, {u"HelpTopicItem"_s, u"AbortItem"_s}},
     };

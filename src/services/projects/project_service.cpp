@@ -131,6 +131,8 @@ const std::vector<TableSpec>& CopiedTables() {
           {"ZXKS", Ref::None}},
          Ref::None,
          true},
+        // The term (a schema extension) travels with its project.
+        {"KBTerm", "KBTermID", {{"XQKSRQ", Ref::None}, {"XQZS", Ref::None}}, Ref::None, false},
     };
     return kTables;
 }

@@ -1,0 +1,46 @@
+# Installation and the Debian package: `cpack -G DEB` in the build folder makes kelvora_<version>_<arch>.deb
+# with both programs, the desktop entry, the icon in the hicolor sizes, the man page of kelvora-cli
+# and its bash completion. Library dependencies are computed from the binaries (dpkg-shlibdeps);
+# the Qt plugins the programs load at run time are named by hand, since no binary links them.
+include(GNUInstallDirs)
+set(KELVORA_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+
+install(TARGETS kelvora kelvora-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${KELVORA_PACKAGING_DIR}/kelvora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${KELVORA_PACKAGING_DIR}/icons/kelvora.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 22 24 32 48 64 128 256 512)
+  install(FILES ${KELVORA_PACKAGING_DIR}/icons/hicolor/${size}x${size}/kelvora.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES ${KELVORA_PACKAGING_DIR}/kelvora-cli.bash-completion
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kelvora-cli)
+
+# Man pages are installed compressed, without a time stamp in the gzip header.
+set(KELVORA_MAN_GZ ${CMAKE_BINARY_DIR}/packaging/kelvora-cli.1.gz)
+add_custom_command(OUTPUT ${KELVORA_MAN_GZ}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+  COMMAND gzip -9nc ${KELVORA_PACKAGING_DIR}/kelvora-cli.1 > ${KELVORA_MAN_GZ}
+  DEPENDS ${KELVORA_PACKAGING_DIR}/kelvora-cli.1
+  COMMENT "Compressing the man page")
+add_custom_target(kelvora_man ALL DEPENDS ${KELVORA_MAN_GZ})
+install(FILES ${KELVORA_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kelvora)
+set(CPACK_PACKAGE_VENDOR Kelvora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Kelvora智能排课系统 - school timetable builder")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Builds the weekly timetables of a school: teachers, subjects, venues, classes and the teaching\n"
+  "plan, rules, automatic and manual scheduling, printing, spreadsheet, calendar and web page\n"
+  "exports. Includes the desktop program kelvora and the command-line tool kelvora-cli.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kelvora maintainers <kelvora@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, qt6-translations-l10n, libqt6sql6-psql")
+include(CPack)
