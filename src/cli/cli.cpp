@@ -96,6 +96,8 @@ const std::vector<Command>& Commands() {
          "import --project NAME --kind teachers|subjects|venues|grades|classes --file PATH\n"
          "                            import base data from a spreadsheet (.xlsx or .xls)",
          CliImport},
+        {"password", "password --account NAME   change a password (old and new one on standard input, a line each)",
+         CliPassword},
     };
     return kCommands;
 }

@@ -51,5 +51,6 @@ int CliCopyDatabase(CliContext& ctx);
 int CliExport(CliContext& ctx);
 int CliFormat(CliContext& ctx);
 int CliImport(CliContext& ctx);
+int CliPassword(CliContext& ctx);
 
 }  // namespace kelvora::cli

@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "store/retry.h"
 #include "store/sql.h"
 #include "store/working_set_store.h"
 
@@ -35,19 +36,28 @@ CheckedSave SaveWorkingSetIfUnchanged(const QSqlDatabase& db, const WorkingSet& 
                                       const QByteArray& loaded) {
     using Status = CheckedSave::Status;
     if (!ws.IsOpen()) return {Status::Saved, {}, loaded};
-    Transaction tx(db);
-    if (!tx.Started()) return {Status::Failed, tx.Error(), {}};
-    // Nobody else may save the project between the comparison and the commit.
-    if (QString err = LockProject(db, ws.kbid); !err.isEmpty()) return {Status::Failed, err, {}};
-    QString error;
-    const std::optional<QByteArray> stored = StoredLessonsDigest(db, ws.kbid, &error);
-    if (!stored) return {Status::Failed, error, {}};
-    if (*stored != loaded) return {Status::ChangedSinceLoad, {}, {}};
-    if (QString err = WriteWorkingSet(db, ws); !err.isEmpty()) return {Status::Failed, err, {}};
-    const std::optional<QByteArray> saved = StoredLessonsDigest(db, ws.kbid, &error);
-    if (!saved) return {Status::Failed, error, {}};
-    if (QString err = tx.Commit(); !err.isEmpty()) return {Status::Failed, err, {}};
-    return {Status::Saved, {}, *saved};
+    // A deadlock or a dropped server connection reruns the whole comparison and write.
+    CheckedSave out;
+    const QString err = RunTransaction(db, [&]() -> QString {
+        out = {};
+        // Nobody else may save the project between the comparison and the commit.
+        if (QString e = LockProject(db, ws.kbid); !e.isEmpty()) return e;
+        QString error;
+        const std::optional<QByteArray> stored = StoredLessonsDigest(db, ws.kbid, &error);
+        if (!stored) return error;
+        if (*stored != loaded) {
+            out.status = Status::ChangedSinceLoad;
+            return u"changed since load"_s;  // rolls back; not a database failure, never rerun
+        }
+        if (QString e = WriteWorkingSet(db, ws); !e.isEmpty()) return e;
+        const std::optional<QByteArray> saved = StoredLessonsDigest(db, ws.kbid, &error);
+        if (!saved) return error;
+        out.digest = *saved;
+        return {};
+    });
+    if (out.status == Status::ChangedSinceLoad) return {Status::ChangedSinceLoad, {}, {}};
+    if (!err.isEmpty()) return {Status::Failed, err, {}};
+    return {Status::Saved, {}, out.digest};
 }
 
 }  // namespace kelvora::store

@@ -22,6 +22,9 @@ QStringList ProjectTables();
 // Creates every table and the delivered rows in an empty database. Returns the error text, or an
 // empty string on success. Runs in one transaction.
 QString CreateSchema(QSqlDatabase& db);
+// Brings an existing database of ours up to date in place: creates the tables added in later
+// versions (ZHState, see account_state.h) when missing. Nothing existing is altered.
+QString ExtendSchema(const QSqlDatabase& db);
 // True when the database already holds the table KBSet (an existing Kelvora file).
 bool HasSchema(const QSqlDatabase& db);
 
