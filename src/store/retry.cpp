@@ -24,6 +24,11 @@ QString PrepareSession(QSqlDatabase& db) {
 
 }  // namespace
 
+bool ConnectionAlive(const QSqlDatabase& db) {
+    QSqlQuery probe(db);
+    return probe.exec(u"SELECT 1"_s);
+}
+
 FailureKind Classify(const QSqlError& error) {
     if (!error.isValid()) return FailureKind::None;
     const QString code = error.nativeErrorCode();
@@ -86,7 +91,11 @@ QString RunTransaction(const QSqlDatabase& db, const std::function<QString()>& b
             }
         }
         if (err.isEmpty() || !server) return err;
-        switch (Classify(LastFailure())) {
+        FailureKind kind = Classify(LastFailure());
+        // A statement on an ended session does not always say so: a probe tells (the
+        // transaction is over, so the probe runs on its own).
+        if (kind == FailureKind::Other && !ConnectionAlive(db)) kind = FailureKind::ConnectionLost;
+        switch (kind) {
             case FailureKind::Conflict:
                 if (attempt >= kConflictAttempts) return err;
                 // Random pauses, so that the clients that collided do not collide again.

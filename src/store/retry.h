@@ -30,6 +30,9 @@ FailureKind Classify(const QSqlError& error);
 QSqlError LastFailure();
 void ResetLastFailure();
 
+// True when a trivial statement still runs on `db` (outside a transaction).
+bool ConnectionAlive(const QSqlDatabase& db);
+
 inline constexpr int kConflictAttempts = 6;
 // Pauses before each new attempt to reach a server that went away (seconds, roughly doubling).
 inline constexpr double kReconnectPauses[] = {0.2, 0.5, 1.0, 2.0, 4.0};

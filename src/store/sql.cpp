@@ -74,14 +74,20 @@ QString Exec(QSqlQuery& query, const QString& sql, const QVariantList& values) {
     t_lastFailure = query.lastError();
     // A read outside a transaction that failed because the server went away is run again once
     // on a reopened connection: it changed nothing, so running it twice is harmless.
-    if (Classify(t_lastFailure) != FailureKind::ConnectionLost || !IsRead(sql)) return err;
+    if (!IsRead(sql)) return err;
     QString name;
     {
         QMutexLocker locker(&ServerLock());
         name = ServerConnections().value(query.driver());
     }
     if (name.isEmpty() || t_inTransaction.contains(name)) return err;
-    if (QString away = Reconnect(QSqlDatabase::database(name, false)); !away.isEmpty()) return away;
+    const QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (Classify(t_lastFailure) != FailureKind::ConnectionLost) {
+        // A statement on a connection the server has ended does not always say so (libpq may
+        // report only that the statement could not be prepared): one probe tells.
+        if (ConnectionAlive(db)) return err;
+    }
+    if (QString away = Reconnect(db); !away.isEmpty()) return away;
     err = ExecOnce(query, sql, values);
     if (!err.isEmpty()) t_lastFailure = query.lastError();
     return err;
@@ -341,7 +347,7 @@ Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db)) {
     if (m_error = DatabaseFileProblem(m_db.connectionName()); !m_error.isEmpty()) return;
     m_started = m_db.transaction();
     if (!m_started && DialectOf(m_db) == Dialect::PostgreSQL &&
-        Classify(m_db.lastError()) == FailureKind::ConnectionLost) {
+        (Classify(m_db.lastError()) == FailureKind::ConnectionLost || !ConnectionAlive(m_db))) {
         // Nothing was done yet: a server that dropped the idle connection is reached again.
         if (m_error = Reconnect(m_db); !m_error.isEmpty()) {
             t_lastFailure = m_db.lastError();
