@@ -83,6 +83,8 @@ const std::vector<Command>& Commands() {
          "term --project NAME [--start YYYY-MM-DD --weeks N]\n"
          "                            show or set the term: first day of teaching and number of weeks",
          CliTerm},
+        {"password", "password --account NAME   change a password (old and new one on standard input, a line each)",
+         CliPassword},
     };
     return kCommands;
 }

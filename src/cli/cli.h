@@ -69,5 +69,6 @@ int CliQuality(CliContext& ctx);
 int CliTerm(CliContext& ctx);
 // export --ics / --html (export_web.cpp), reached through CliExport.
 int CliExportWeb(CliContext& ctx);
+int CliPassword(CliContext& ctx);
 
 }  // namespace kelvora::cli

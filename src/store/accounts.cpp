@@ -1,8 +1,11 @@
 #include "store/accounts.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QSqlQuery>
 
+#include "store/account_state.h"
+#include "store/password_hash.h"
 #include "store/sql.h"
 
 namespace kelvora::store {
@@ -12,14 +15,18 @@ QString PasswordDigest(const QString& password) {
         QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
 }
 
-SignInResult SignIn(const QSqlDatabase& db, const QString& account, const QString& password) {
+SignInResult SignIn(const QSqlDatabase& db, const QString& account, const QString& password,
+                    std::optional<qint64> now) {
     SignInResult r;
     if (account.isEmpty()) {
         r.outcome = SignInResult::Outcome::EmptyAccount;
         return r;
     }
+    const qint64 clock = now.value_or(QDateTime::currentSecsSinceEpoch());
     QSqlQuery q(db);
-    if (QString err = Exec(q, u"SELECT ZHID, ZHM, ZHMM, ZHLX FROM ManageZH WHERE "_s + NameEquals(u"ZHM"_s) + u" ORDER BY ZHID"_s,
+    if (QString err = Exec(q,
+                           u"SELECT ZHID, ZHM, ZHMM, ZHLX FROM ManageZH WHERE "_s + NameEquals(u"ZHM"_s) +
+                               u" ORDER BY ZHID"_s,
                            {FoldName(account)});
         !err.isEmpty()) {
         r.error = err;
@@ -29,27 +36,75 @@ SignInResult SignIn(const QSqlDatabase& db, const QString& account, const QStrin
         r.outcome = SignInResult::Outcome::NoSuchAccount;
         return r;
     }
-    if (q.value(2).toString() != PasswordDigest(password)) {
+    const int id = q.value(0).toInt();
+    const QString stored = q.value(2).toString();
+    QString err;
+    const SignInThrottle throttle = ReadSignInThrottle(db, id, &err);
+    if (!err.isEmpty()) {
+        r.error = err;
+        return r;
+    }
+    r.failures = throttle.failures;
+    if (throttle.retryAfter > clock) {
+        // The password is not even looked at: waiting is the only way on.
+        r.outcome = SignInResult::Outcome::MustWait;
+        r.waitSeconds = static_cast<int>(throttle.retryAfter - clock);
+        return r;
+    }
+    const PasswordCheck check = CheckPassword(stored, password);
+    if (!check.matches) {
+        const SignInThrottle after = RecordSignInFailure(db, id, clock, &err);
+        if (!err.isEmpty()) {
+            r.error = err;
+            return r;
+        }
+        r.failures = after.failures;
         r.outcome = SignInResult::Outcome::WrongPassword;
         return r;
     }
+    if (throttle.failures > 0) {
+        if (err = ClearSignInFailures(db, id); !err.isEmpty()) {
+            r.error = err;
+            return r;
+        }
+    }
+    if (check.needsRehash) {
+        // Only if nobody changed the password meanwhile.
+        if (err = Exec(db, u"UPDATE ManageZH SET ZHMM = ? WHERE ZHID = ? AND ZHMM = ?"_s,
+                       {HashPassword(password), id, stored});
+            !err.isEmpty()) {
+            r.error = err;
+            return r;
+        }
+    }
     r.outcome = SignInResult::Outcome::Ok;
-    r.accountId = q.value(0).toInt();
+    r.failures = 0;
+    r.accountId = id;
     r.account = q.value(1).toString();
     r.accountType = q.value(3).toString();
+    SetSessionAccount(db, id);
     return r;
+}
+
+QString SignInWaitMessage(const SignInResult& result) {
+    return u"对不起，此帐号已连续%1次密码错误，为防止猜测密码，请在%2秒后再试！"_s.arg(result.failures)
+        .arg(result.waitSeconds);
 }
 
 PasswordChange ChangePassword(const QSqlDatabase& db, int accountId, const QString& oldPassword,
                               const QString& newPassword1, const QString& newPassword2) {
     const auto stored = QueryText(db, u"SELECT ZHMM FROM ManageZH WHERE ZHID = ?"_s, {accountId});
     if (!stored) return PasswordChange::DatabaseError;
-    if (*stored != PasswordDigest(oldPassword)) return PasswordChange::WrongOldPassword;
+    if (!CheckPassword(*stored, oldPassword).matches) return PasswordChange::WrongOldPassword;
     if (newPassword1 != newPassword2) return PasswordChange::NewPasswordsDiffer;
-    if (!Exec(db, u"UPDATE ManageZH SET ZHMM = ? WHERE ZHID = ?"_s, {PasswordDigest(newPassword1), accountId})
+    // One statement: after a crash the row holds the old form or the new one, never a mix. It
+    // changes nothing when another window changed the password since it was checked above.
+    QSqlQuery q(db);
+    if (!Exec(q, u"UPDATE ManageZH SET ZHMM = ? WHERE ZHID = ? AND ZHMM = ?"_s,
+              {HashPassword(newPassword1), accountId, *stored})
              .isEmpty())
         return PasswordChange::DatabaseError;
-    return PasswordChange::Ok;
+    return q.numRowsAffected() == 1 ? PasswordChange::Ok : PasswordChange::WrongOldPassword;
 }
 
 }  // namespace kelvora::store

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "store/file_identity.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -137,16 +138,16 @@ QString Database::OpenFile(const QString& path) {
         pragma.exec(u"PRAGMA journal_mode = WAL"_s);
         pragma.exec(u"PRAGMA synchronous = NORMAL"_s);
     }
-    if (!HasSchema(db)) {
-        if (QString err = CreateSchema(db); !err.isEmpty()) {
-            db = QSqlDatabase();
-            return Fail(err);
-        }
+    if (QString err = HasSchema(db) ? ExtendSchema(db) : CreateSchema(db); !err.isEmpty()) {
+        db = QSqlDatabase();
+        return Fail(err);
     }
     if (QString err = UpgradeSchema(db); !err.isEmpty()) {
         db = QSqlDatabase();
         return Fail(err);
     }
+    // The -wal exists from here on (the reads above opened it) until the last connection closes.
+    RememberDatabaseFile(m_connectionName, path);
     return {};
 }
 
@@ -179,10 +180,11 @@ QString Database::OpenServer(const ServerAddress& server) {
             // Notices (e.g. of cascading drops) are not for the user's terminal.
             if (err.isEmpty() && !q.exec(u"SET client_min_messages TO warning"_s)) err = q.lastError().text();
         }
-        if (err.isEmpty() && !HasSchema(db)) err = CreateSchema(db);
+        if (err.isEmpty()) err = HasSchema(db) ? ExtendSchema(db) : CreateSchema(db);
         if (err.isEmpty()) err = UpgradeSchema(db);
     }
     if (!err.isEmpty()) return Fail(err);
+    RememberServerConnection(Connection());
     return {};
 }
 
@@ -196,8 +198,10 @@ bool Database::IsForeignDatabaseMessage(const QString& error) {
 
 void Database::Close() {
     if (m_connectionName.isEmpty()) return;
+    ForgetDatabaseFile(m_connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isValid()) ForgetServerConnection(db);
         if (db.isOpen()) db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -213,6 +217,10 @@ bool Database::IsServer() const { return ServerAddress::IsServerAddress(m_path);
 QString Database::Describe() const {
     if (const auto server = ServerAddress::Parse(m_path)) return server->Display();
     return QFileInfo(m_path).absoluteFilePath();
+}
+
+QString Database::FileProblem() const {
+    return m_connectionName.isEmpty() ? QString() : DatabaseFileProblem(m_connectionName);
 }
 
 QSqlDatabase Database::Connection() const { return QSqlDatabase::database(m_connectionName, false); }

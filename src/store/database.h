@@ -43,7 +43,8 @@ public:
 
     // Opens the SQLite file at `address`, or the server database a postgresql:// address names.
     // A missing or empty file, or an empty server database, is given the full schema and the
-    // delivered rows. An existing schema only gains the extensions of UpgradeSchema (schema.h). A file that holds tables but not ours
+    // delivered rows. An existing schema of ours only gains the tables added since (ExtendSchema and
+    // UpgradeSchema, schema.h). A file that holds tables but not ours
     // (another program's) is refused untouched with ForeignDatabaseMessage(); a server database
     // is not checked so (it may hold other programs' schemas beside ours).
     // Returns the error text, empty on success.
@@ -56,6 +57,10 @@ public:
     QString Describe() const;
     bool IsServer() const;
     QSqlDatabase Connection() const;
+    // Empty while the SQLite file (and its -wal) are still those opened; otherwise the message
+    // why nothing more may be written (the file was replaced or deleted, or its -wal deleted).
+    // Every transaction and write statement of the store checks this before writing.
+    QString FileProblem() const;
 
     // The message for a database (file or server) that belongs to another program.
     static QString ForeignDatabaseMessage(const QString& where);

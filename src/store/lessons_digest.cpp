@@ -1,6 +1,7 @@
 #include "store/lessons_digest.h"
 
 #include "store/lessons_save.h"
+#include "store/retry.h"
 #include "store/sql.h"
 #include "store/working_set_store.h"
 
@@ -16,19 +17,27 @@ CheckedSave SaveWorkingSetIfUnchanged(const QSqlDatabase& db, const WorkingSet& 
                                       const QByteArray& loaded) {
     using Status = CheckedSave::Status;
     if (!ws.IsOpen()) return {Status::Saved, {}, loaded};
-    Transaction tx(db);
-    if (!tx.Started()) return {Status::Failed, tx.Error(), {}};
-    // Nobody else may save the project between the comparison and the commit.
-    if (QString err = LockProject(db, ws.kbid); !err.isEmpty()) return {Status::Failed, err, {}};
-    QString error;
-    std::optional<std::vector<StoredLesson>> stored = ReadStoredLessons(db, ws.kbid, &error);
-    if (!stored) return {Status::Failed, error, {}};
-    if (LessonsDigest(*stored) != loaded) return {Status::ChangedSinceLoad, {}, {}};
-    // The rows read for the comparison are what the save changes: no second read.
-    if (QString err = WriteLessonChanges(db, ws, *stored); !err.isEmpty()) return {Status::Failed, err, {}};
-    const QByteArray saved = LessonsDigest(*stored);
-    if (QString err = tx.Commit(); !err.isEmpty()) return {Status::Failed, err, {}};
-    return {Status::Saved, {}, saved};
+    // A deadlock or a dropped server connection reruns the whole comparison and write.
+    CheckedSave out;
+    const QString err = RunTransaction(db, [&]() -> QString {
+        out = {};
+        // Nobody else may save the project between the comparison and the commit.
+        if (QString e = LockProject(db, ws.kbid); !e.isEmpty()) return e;
+        QString error;
+        std::optional<std::vector<StoredLesson>> stored = ReadStoredLessons(db, ws.kbid, &error);
+        if (!stored) return error;
+        if (LessonsDigest(*stored) != loaded) {
+            out.status = Status::ChangedSinceLoad;
+            return u"changed since load"_s;  // rolls back; not a database failure, never rerun
+        }
+        // The rows read for the comparison are what the save changes: no second read.
+        if (QString e = WriteLessonChanges(db, ws, *stored); !e.isEmpty()) return e;
+        out.digest = LessonsDigest(*stored);
+        return {};
+    });
+    if (out.status == Status::ChangedSinceLoad) return {Status::ChangedSinceLoad, {}, {}};
+    if (!err.isEmpty()) return {Status::Failed, err, {}};
+    return {Status::Saved, {}, out.digest};
 }
 
 }  // namespace kelvora::store

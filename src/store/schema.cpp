@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/account_state.h"
 #include "store/accounts.h"
 #include "store/sql.h"
 
@@ -184,7 +185,10 @@ QString CreateSchema(QSqlDatabase& db) {
         // Two programs starting on one empty server database: the second waits here and then
         // finds the schema the first created.
         if (!q.exec(u"SELECT pg_advisory_xact_lock(4805397)"_s)) return q.lastError().text();
-        if (HasSchema(db)) return tx.Commit();
+        if (HasSchema(db)) {
+            const QString err = tx.Commit();
+            return err.isEmpty() ? ExtendSchema(db) : err;
+        }
     }
     for (const Table& t : Tables()) {
         if (!q.exec(CreateTableSql(t, postgres))) return q.lastError().text();
@@ -208,7 +212,17 @@ QString CreateSchema(QSqlDatabase& db) {
             !err.isEmpty())
             return err;
     }
-    return tx.Commit();
+    if (QString err = tx.Commit(); !err.isEmpty()) return err;
+    return ExtendSchema(db);
+}
+
+// ---- Later additions to the schema ------------------------------------------------------------
+// Each step creates what it adds when it is missing, and alters nothing that exists, so a
+// database of an older version is brought up to date in place when it is opened.
+
+QString ExtendSchema(const QSqlDatabase& db) {
+    // Step 1: ZHState, the per-account state (the project an account works on, failed sign-ins).
+    return EnsureAccountStateTable(db);
 }
 
 QString UpgradeSchema(QSqlDatabase& db) {

@@ -2,11 +2,34 @@
 
 #include <QSqlError>
 
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QSqlDriver>
+
+#include "store/file_identity.h"
+#include "store/retry.h"
+
 #include <algorithm>
 
 namespace kelvora::store {
 
-QString Exec(QSqlQuery& query, const QString& sql, const QVariantList& values) {
+namespace {
+
+thread_local QSqlError t_lastFailure;
+// Connections of this thread inside a Transaction: a statement there is never rerun on its own.
+thread_local QSet<QString> t_inTransaction;
+
+QMutex& ServerLock() {
+    static QMutex mutex;
+    return mutex;
+}
+QHash<const QSqlDriver*, QString>& ServerConnections() {
+    static QHash<const QSqlDriver*, QString> connections;
+    return connections;
+}
+
+QString ExecOnce(QSqlQuery& query, const QString& sql, const QVariantList& values) {
     // Without values the statement runs as it is: one round trip to a server instead of prepare,
     // execute and release, and statements a server cannot prepare (CREATE ...) work too.
     if (values.isEmpty()) {
@@ -19,15 +42,82 @@ QString Exec(QSqlQuery& query, const QString& sql, const QVariantList& values) {
     return {};
 }
 
+bool IsRead(const QString& sql) {
+    const QStringView head = QStringView(sql).trimmed().left(6);
+    return head.startsWith(u"SELECT", Qt::CaseInsensitive) || head.startsWith(u"WITH", Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QSqlError LastFailure() { return t_lastFailure; }
+
+// The error text of a failed statement run directly on `query`, kept for LastFailure().
+static QString Failed(const QSqlQuery& query) {
+    t_lastFailure = query.lastError();
+    return query.lastError().text();
+}
+void ResetLastFailure() { t_lastFailure = QSqlError(); }
+
+void RememberServerConnection(const QSqlDatabase& db) {
+    QMutexLocker locker(&ServerLock());
+    ServerConnections().insert(db.driver(), db.connectionName());
+}
+
+void ForgetServerConnection(const QSqlDatabase& db) {
+    QMutexLocker locker(&ServerLock());
+    ServerConnections().remove(db.driver());
+}
+
+QString Exec(QSqlQuery& query, const QString& sql, const QVariantList& values) {
+    QString err = ExecOnce(query, sql, values);
+    if (err.isEmpty()) return err;
+    t_lastFailure = query.lastError();
+    // A read outside a transaction that failed because the server went away is run again once
+    // on a reopened connection: it changed nothing, so running it twice is harmless.
+    if (!IsRead(sql)) return err;
+    QString name;
+    {
+        QMutexLocker locker(&ServerLock());
+        name = ServerConnections().value(query.driver());
+    }
+    if (name.isEmpty() || t_inTransaction.contains(name)) return err;
+    const QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (Classify(t_lastFailure) != FailureKind::ConnectionLost) {
+        // A statement on a connection the server has ended does not always say so (libpq may
+        // report only that the statement could not be prepared): one probe tells.
+        if (ConnectionAlive(db)) return err;
+    }
+    if (QString away = Reconnect(db); !away.isEmpty()) return away;
+    err = ExecOnce(query, sql, values);
+    if (!err.isEmpty()) t_lastFailure = query.lastError();
+    return err;
+}
+
+namespace {
+
+// A write into a database file that was replaced, or whose -wal was deleted, would land where
+// nobody reads it again: refused up front (a stat of two files, no descriptor opened).
+QString WriteRefusal(const QSqlDatabase& db, const QString& sql) {
+    const QStringView head = QStringView(sql).trimmed().left(7);
+    if (!head.startsWith(u"INSERT", Qt::CaseInsensitive) && !head.startsWith(u"UPDATE", Qt::CaseInsensitive) &&
+        !head.startsWith(u"DELETE", Qt::CaseInsensitive))
+        return {};
+    return DatabaseFileProblem(db.connectionName());
+}
+
+}  // namespace
+
 QString Exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    if (QString refusal = WriteRefusal(db, sql); !refusal.isEmpty()) return refusal;
     QSqlQuery query(db);
     return Exec(query, sql, values);
 }
 
 std::optional<int> Insert(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
                           QString* error) {
+    QString err = WriteRefusal(db, sql);
     QSqlQuery query(db);
-    QString err = Exec(query, sql, values);
+    if (err.isEmpty()) err = Exec(query, sql, values);
     if (err.isEmpty()) {
         const QVariant id = query.lastInsertId();
         if (id.isValid()) return id.toInt();
@@ -184,15 +274,15 @@ QString RowInserter::Flush() {
         QSqlQuery* q = &m_full;
         if (n == m_rowsPerStatement) {
             if (!m_prepared) {
-                if (!m_full.prepare(StatementFor(n))) return m_full.lastError().text();
+                if (!m_full.prepare(StatementFor(n))) return Failed(m_full);
                 m_prepared = true;
             }
         } else {
             q = &partial;
-            if (!partial.prepare(StatementFor(n))) return partial.lastError().text();
+            if (!partial.prepare(StatementFor(n))) return Failed(partial);
         }
         for (int i = 0; i < n * m_fields; ++i) q->bindValue(i, m_pending[done * m_fields + i]);
-        if (!q->exec()) return q->lastError().text();
+        if (!q->exec()) return Failed(*q);
         done += n;
         m_written += n;
     }
@@ -242,30 +332,48 @@ QString RowUpdater::Flush() {
     }
     // SQLite: one prepared single-row UPDATE per row, without a round trip to pay for.
     if (!m_prepared) {
-        if (!m_full.prepare(m_singleRow)) return m_full.lastError().text();
+        if (!m_full.prepare(m_singleRow)) return Failed(m_full);
         m_prepared = true;
     }
     for (int r = 0; r < m_pending.size() / m_values; ++r) {
         for (int i = 0; i < m_values; ++i) m_full.bindValue(i, m_pending[r * m_values + i]);
-        if (!m_full.exec()) return m_full.lastError().text();
+        if (!m_full.exec()) return Failed(m_full);
     }
     m_pending.clear();
     return {};
 }
 
 Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db)) {
+    if (m_error = DatabaseFileProblem(m_db.connectionName()); !m_error.isEmpty()) return;
     m_started = m_db.transaction();
-    if (!m_started) m_error = m_db.lastError().text();
+    if (!m_started && DialectOf(m_db) == Dialect::PostgreSQL &&
+        (Classify(m_db.lastError()) == FailureKind::ConnectionLost || !ConnectionAlive(m_db))) {
+        // Nothing was done yet: a server that dropped the idle connection is reached again.
+        if (m_error = Reconnect(m_db); !m_error.isEmpty()) {
+            t_lastFailure = m_db.lastError();
+            return;
+        }
+        m_started = m_db.transaction();
+    }
+    if (!m_started) {
+        t_lastFailure = m_db.lastError();
+        m_error = m_db.lastError().text();
+        return;
+    }
+    t_inTransaction.insert(m_db.connectionName());
 }
 
 Transaction::~Transaction() {
     if (m_started && !m_done) m_db.rollback();
+    if (m_started) t_inTransaction.remove(m_db.connectionName());
 }
 
 QString Transaction::Commit() {
     if (!m_started) return m_error.isEmpty() ? u"transaction not started"_s : m_error;
     m_done = true;
+    t_inTransaction.remove(m_db.connectionName());
     if (!m_db.commit()) {
+        t_lastFailure = m_db.lastError();
         const QString err = m_db.lastError().text();
         m_db.rollback();
         return err.isEmpty() ? u"commit failed"_s : err;

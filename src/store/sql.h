@@ -33,6 +33,8 @@ using namespace Qt::StringLiterals;
 namespace kelvora::store {
 
 // Prepares `sql`, binds `values` in order and executes. Returns the error text, empty on success.
+// A read (SELECT) outside a transaction that failed because the server connection dropped is
+// run once more on the reopened connection (retry.h); nothing else is ever run twice.
 QString Exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 // Same on a caller-owned query, so that the caller can walk the result rows afterwards.
 QString Exec(QSqlQuery& query, const QString& sql, const QVariantList& values = {});
@@ -57,6 +59,11 @@ inline constexpr QLatin1StringView kTextParam{"CAST(? AS TEXT)"};
 // name folds A-Z only (server text columns use the C collation).
 QString NameEquals(const QString& field);
 QString FoldName(const QString& name);
+
+// Server connections whose failed reads Exec may rerun on a reopened connection (retry.h);
+// Database::Open and Close keep this list.
+void RememberServerConnection(const QSqlDatabase& db);
+void ForgetServerConnection(const QSqlDatabase& db);
 
 // Makes the rest of the current transaction the only writer of project `kbid`: the project's
 // KBSet row is locked on a server, the database's write lock is taken on SQLite. Another client

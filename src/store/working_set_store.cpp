@@ -6,6 +6,7 @@
 
 #include "store/lessons_save.h"
 #include "store/projects_table.h"
+#include "store/retry.h"
 #include "store/sql.h"
 
 namespace kelvora::store {
@@ -269,11 +270,10 @@ QString LoadWorkingSet(const QSqlDatabase& db, int kbid, WorkingSet& ws,
 
 QString SaveWorkingSet(const QSqlDatabase& db, const WorkingSet& ws) {
     if (!ws.IsOpen()) return {};
-    Transaction tx(db);
-    if (!tx.Started()) return tx.Error();
-    if (QString err = LockProject(db, ws.kbid); !err.isEmpty()) return err;
-    if (QString err = WriteWorkingSet(db, ws); !err.isEmpty()) return err;
-    return tx.Commit();
+    return RunTransaction(db, [&]() -> QString {
+        if (QString err = LockProject(db, ws.kbid); !err.isEmpty()) return err;
+        return WriteWorkingSet(db, ws);
+    });
 }
 
 QString WriteWorkingSet(const QSqlDatabase& db, const WorkingSet& ws) {

@@ -35,7 +35,52 @@ private slots:
     void cancelClosesWithoutQuestion();
     void enterMovesThroughFields();
     void passwordFieldTakesEightCharacters();
+    void repeatedWrongPasswordsMakeTheAccountWait();
+    void oldDigestIsReplacedBySaltedHashAtSignIn();
 };
+
+void LoginFormTest::repeatedWrongPasswordsMakeTheAccountWait() {
+    TempDatabase data;
+    data.AddAccount(u"Teacher"_s, store::PasswordDigest(u"Abc12345"_s), u"教师"_s);
+    store::Database db;
+    TMainForm main(db);
+    TLoginForm login(main, data.Path());
+    ScopedRecordingMessenger messages;
+    login.ZHMC()->setText(u"Admin"_s);
+    for (int i = 0; i < 5; ++i) {
+        login.ZHMM()->setText(u"guess%1"_s.arg(i));
+        login.OkBtnClick();
+    }
+    QCOMPARE(messages.recorder.records.size(), 5);
+    // The right password right after is not even checked.
+    login.ZHMM()->setText(u"480397"_s);
+    login.OkBtnClick();
+    QVERIFY(login.result() != QDialog::Accepted);
+    QVERIFY(!main.isVisible());
+    QVERIFY2(messages.recorder.LastText().startsWith(u"对不起，此帐号已连续5次密码错误"_s),
+             qPrintable(messages.recorder.LastText()));
+    QCOMPARE(messages.recorder.records.last().kind, Messenger::Kind::Warning);
+    // Another account signs in meanwhile.
+    login.ZHMC()->setText(u"Teacher"_s);
+    login.ZHMM()->setText(u"Abc12345"_s);
+    login.OkBtnClick();
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+}
+
+void LoginFormTest::oldDigestIsReplacedBySaltedHashAtSignIn() {
+    TempDatabase data;
+    const QString digest = store::PasswordDigest(u"480397"_s);
+    QCOMPARE(data.Count(u"SELECT COUNT(*) FROM ManageZH WHERE ZHMM = ?"_s, {digest}), 1);
+    store::Database db;
+    TMainForm main(db);
+    TLoginForm login(main, data.Path());
+    ScopedRecordingMessenger messages;
+    login.ZHMM()->setText(u"480397"_s);
+    login.OkBtnClick();
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    QCOMPARE(data.Count(u"SELECT COUNT(*) FROM ManageZH WHERE ZHMM = ?"_s, {digest}), 0);
+    QCOMPARE(data.Count(u"SELECT COUNT(*) FROM ManageZH WHERE ZHMM LIKE 'pbkdf2-sha256$%'"_s), 1);
+}
 
 void LoginFormTest::accountAndPassword_data() {
     QTest::addColumn<QString>("account");

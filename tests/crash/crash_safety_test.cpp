@@ -2,7 +2,9 @@
 // schedule run and its save, a project copy, a format change and a spreadsheet import. Each time
 // the database is reopened and must pass SQLite's integrity check, and every project must be
 // wholly as before or wholly as after the operation (an import: as after some whole rows), with
-// plan counters equal to its lessons and no hard rule broken (the audit).
+// plan counters equal to its lessons and no hard rule broken (the audit). A teaching-plan import
+// leaves every plan row whole (with the class, subject and teacher it names) or absent; a killed
+// password change leaves the old password or the new one, never neither.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -19,7 +21,9 @@
 
 #include "engine/audit.h"
 #include "services/spreadsheet/spreadsheet.h"
+#include "store/accounts.h"
 #include "store/database.h"
+#include "store/password_hash.h"
 #include "store/projects_table.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -99,7 +103,29 @@ struct Operation {
     const char* name;
     QStringList args;
     bool rowByRow;  // each row its own transaction (an import)
+    // For an import whose rows also update derived totals (a plan row adds to its class's and
+    // teacher's weekly lessons): only this table's rows are compared between; the totals are
+    // checked by ExpectSoundProjects and the rows' base data by DanglingPlanRows.
+    const char* wholeRowsOf = nullptr;
 };
+
+// Plan rows whose class, subject or teacher is missing: a row written without its base data.
+QStringList DanglingPlanRows(const QString& path) {
+    store::Database db;
+    EXPECT_EQ(db.Open(path), QString());
+    QSqlQuery q(db.Connection());
+    EXPECT_EQ(store::Exec(q,
+                          u"SELECT p.ClassPlanID FROM ClassPlan p "
+                          "LEFT JOIN ClassSet c ON c.ClassID = p.ClassID AND c.KBID = p.KBID "
+                          "LEFT JOIN SubjectSet s ON s.SubjectID = p.SubjectID AND s.KBID = p.KBID "
+                          "LEFT JOIN TeacherSet t ON t.TeacherID = p.TeacherID AND t.KBID = p.KBID "
+                          "WHERE c.ClassID IS NULL OR s.SubjectID IS NULL "
+                          "OR (p.TeacherID <> 0 AND t.TeacherID IS NULL)"_s),
+              QString());
+    QStringList out;
+    while (q.next()) out << q.value(0).toString();
+    return out;
+}
 void PrintTo(const Operation& o, std::ostream* os) { *os << o.name; }
 
 class KilledCli : public ::testing::TestWithParam<Operation> {
@@ -124,12 +150,17 @@ protected:
             w.SetNumber(r, 2, 10);
         }
         ASSERT_EQ(w.Save(s_dir->filePath(u"teachers.xlsx"_s)), QString());
+        // The scheduled school's teaching plan, imported into the other school: new classes,
+        // subjects and teachers are created with the rows that name them.
+        ASSERT_EQ(RunCli(s_base, {u"plan"_s, u"--project"_s, kScheduled, u"export"_s, PlanSheet()}), 0);
+        ASSERT_TRUE(DanglingPlanRows(s_base).isEmpty());
     }
     static void TearDownTestSuite() {
         delete s_dir;
         s_dir = nullptr;
     }
     static QString Sheet() { return s_dir->filePath(u"teachers.xlsx"_s); }
+    static QString PlanSheet() { return s_dir->filePath(u"plan.xlsx"_s); }
 
     static QTemporaryDir* s_dir;
     static QString s_base;
@@ -141,6 +172,7 @@ TEST_P(KilledCli, LeavesEveryProjectWholeBeforeOrAfter) {
     const Operation& op = GetParam();
     QStringList args = op.args;
     args.replaceInStrings(u"{sheet}"_s, Sheet());
+    args.replaceInStrings(u"{plan}"_s, PlanSheet());
     const QString work = s_dir->filePath(QString::fromUtf8(op.name) + u".db"_s);
 
     CopyDatabase(s_base, work);
@@ -188,13 +220,25 @@ TEST_P(KilledCli, LeavesEveryProjectWholeBeforeOrAfter) {
             for (const auto& [name, rows] : now) {
                 const QStringList& b = before.at(name);
                 const QStringList& a = after.at(name);
-                for (const QString& row : b) EXPECT_TRUE(rows.contains(row) || a.contains(row)) << where;
-                for (const QString& row : rows) EXPECT_TRUE(a.contains(row) || b.contains(row)) << where;
+                auto compared = [&](const QString& row) {
+                    return !op.wholeRowsOf || row.startsWith(QLatin1StringView(op.wholeRowsOf) + u'|');
+                };
+                for (const QString& row : b) {
+                    if (compared(row)) {
+                        EXPECT_TRUE(rows.contains(row) || a.contains(row)) << where << row.toStdString();
+                    }
+                }
+                for (const QString& row : rows) {
+                    if (compared(row)) {
+                        EXPECT_TRUE(a.contains(row) || b.contains(row)) << where << row.toStdString();
+                    }
+                }
             }
         } else {
             ADD_FAILURE() << where << ": the database is neither as before nor as after";
         }
         ExpectSoundProjects(work, where);
+        EXPECT_EQ(DanglingPlanRows(work), QStringList()) << where;
     }
     RecordProperty("as_before", asBefore);
     RecordProperty("as_after", asAfter);
@@ -213,8 +257,64 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{
             "import",
             {u"import"_s, u"--project"_s, kScheduled, u"--kind"_s, u"teachers"_s, u"--file"_s, u"{sheet}"_s},
-            true}),
+            true},
+        Operation{"planImport", {u"plan"_s, u"--project"_s, kUnscheduled, u"import"_s, u"{plan}"_s}, true,
+                  "ClassPlan"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// kelvora-cli password killed at many moments: the account keeps its old password or has the new
+// one, stored whole.
+TEST(KilledPasswordChange, LeavesTheOldOrTheNewPasswordNeverNeither) {
+    QTemporaryDir dir;
+    const QString base = dir.filePath(u"base.db"_s), work = dir.filePath(u"work.db"_s);
+    ASSERT_EQ(RunCli(base, {u"init"_s}), 0);
+    const QByteArray input = "480397\nNeu-12345\n";
+    auto start = [&](QProcess& p) {
+        p.start(QStringLiteral(KELVORA_CLI_PATH), {u"--db"_s, work, u"password"_s, u"--account"_s, u"admin"_s});
+        EXPECT_TRUE(p.waitForStarted());
+        p.write(input);
+        // Handed to the program now: the kill loop below runs no event loop that would.
+        EXPECT_TRUE(p.waitForBytesWritten(10000));
+        p.closeWriteChannel();
+    };
+    auto stored = [&]() {
+        store::Database db;
+        EXPECT_EQ(db.Open(work), QString());
+        return store::QueryText(db.Connection(), u"SELECT ZHMM FROM ManageZH WHERE ZHM = 'Admin'"_s).value_or(QString());
+    };
+    qint64 fullUs = 0;
+    {
+        CopyDatabase(base, work);
+        QProcess full;
+        QElapsedTimer timer;
+        timer.start();
+        start(full);
+        ASSERT_TRUE(full.waitForFinished(120000));
+        fullUs = timer.nsecsElapsed() / 1000;
+        ASSERT_EQ(full.exitCode(), 0) << full.readAllStandardError().toStdString();
+        ASSERT_TRUE(store::CheckPassword(stored(), u"Neu-12345"_s).matches);
+    }
+    int asBefore = 0, asAfter = 0;
+    for (int k = 1; k <= kKillPointsPerOperation; ++k) {
+        const auto delayUs = static_cast<unsigned long>(double(k) / kKillPointsPerOperation * 1.2 * double(fullUs));
+        const std::string where = "password change killed after " + std::to_string(delayUs) + " us";
+        CopyDatabase(base, work);
+        QProcess p;
+        start(p);
+        QThread::usleep(delayUs);
+        if (const qint64 pid = p.processId(); pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+        p.waitForFinished(30000);
+        EXPECT_EQ(IntegrityCheck(work), u"ok"_s) << where;
+        const QString now = stored();
+        const bool old = store::CheckPassword(now, u"480397"_s).matches;
+        const bool changed = store::CheckPassword(now, u"Neu-12345"_s).matches;
+        EXPECT_NE(old, changed) << where << ": " << now.toStdString();
+        asBefore += old;
+        asAfter += changed;
+    }
+    std::cout << "password: " << kKillPointsPerOperation << " kill points over " << fullUs / 1000 << " ms: " << asBefore
+              << " old password, " << asAfter << " new password" << std::endl;
+}
 
 }  // namespace
 }  // namespace kelvora

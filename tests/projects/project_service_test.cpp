@@ -33,8 +33,17 @@ QStringList DumpDatabase(const QSqlDatabase& db) {
 
 class ProjectServiceTest : public StoreFixture {
 protected:
-    int OpenFlagRows() { return Count(u"SELECT COUNT(*) FROM KBSet WHERE OpenFlag = 1"_s); }
-    int OpenProject() { return Count(u"SELECT KBID FROM KBSet WHERE OpenFlag = 1"_s); }
+    // The open project as the session sees it (on a server it is recorded per account, not in KBSet).
+    int OpenFlagRows() {
+        int n = 0;
+        for (const store::ProjectInfo& p : store::ListProjects(Db())) n += p.openFlag;
+        return n;
+    }
+    int OpenProject() {
+        for (const store::ProjectInfo& p : store::ListProjects(Db()))
+            if (p.openFlag) return p.kbid;
+        return -1;
+    }
 };
 
 // ---- Names -------------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // and a hidden timetable that obeys every hard rule (so the project is schedulable).
 #include <gtest/gtest.h>
 
+#include "store/projects_table.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -362,8 +364,11 @@ TEST_F(SampleSchoolNameTest, NewSampleIsTheOnlyOpenProject) {
     const auto first = projects::CreateSampleSchool(Db(), {SampleSize::Small, 1, u"A"_s, false}, &error);
     const auto second = projects::CreateSampleSchool(Db(), {SampleSize::Small, 1, u"B"_s, false}, &error);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM KBSet WHERE OpenFlag = 1"_s), 1);
-    EXPECT_EQ(Count(u"SELECT KBID FROM KBSet WHERE OpenFlag = 1"_s), second->kbid);
+    // As the session sees it: on a server the open project is recorded per account, not in KBSet.
+    QList<int> open;
+    for (const store::ProjectInfo& p : store::ListProjects(Db()))
+        if (p.openFlag) open << p.kbid;
+    EXPECT_EQ(open, QList<int>{second->kbid});
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ TEST_F(LoaderTest, BaseDataAndPlanBecomeRowNumbers) {
     EXPECT_EQ(ws.grid.Classes(), 2);
     EXPECT_EQ(ws.grid.Days(), 5);
     EXPECT_EQ(ws.grid.Periods(), 11);
-    EXPECT_EQ(Count(u"SELECT OpenFlag FROM KBSet WHERE KBID = ?"_s, {kbid}), 1);
+    // Loading marks the project as the one open (on a server per account, not in KBSet).
+    EXPECT_EQ(ProjectToOpen(Db()), kbid);
+    if (!OnServer()) EXPECT_EQ(Count(u"SELECT OpenFlag FROM KBSet WHERE KBID = ?"_s, {kbid}), 1);
 }
 
 TEST_F(LoaderTest, RestrictionMatrixAbsentUnlessMarkedInsideTheFormat) {

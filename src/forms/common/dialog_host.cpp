@@ -1,7 +1,8 @@
 #include "forms/common/dialog_host.h"
 
-#include <QFileDialog>
 #include <QTreeWidget>
+
+#include "forms/common/file_chooser.h"
 
 #include "forms/shell/help.h"
 #include "forms/shell/main_form.h"
@@ -55,12 +56,12 @@ void SetSaveFileChooser(FileChooser chooser) { SaveChooser() = std::move(chooser
 
 QString ChooseOpenFile(QWidget* parent, const QString& caption) {
     if (OpenChooser()) return OpenChooser()(parent, caption, {});
-    return QFileDialog::getOpenFileName(parent, caption, {}, basedata::SpreadsheetFileFilter());
+    return ChooseFileSafely(parent, FileDialogMode::Open, caption, {}, basedata::SpreadsheetFileFilter());
 }
 
 QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& proposed) {
     if (SaveChooser()) return SaveChooser()(parent, caption, proposed);
-    return QFileDialog::getSaveFileName(parent, caption, proposed, basedata::SpreadsheetFileFilter());
+    return ChooseFileSafely(parent, FileDialogMode::Save, caption, proposed, basedata::SpreadsheetFileFilter());
 }
 
 }  // namespace kelvora::forms

@@ -8,7 +8,7 @@
 //     dialog.exec();
 //
 // The file choosers below are what the list and import dialogs ask for a spreadsheet path; tests
-// install their own, and an empty function restores the QFileDialog ones.
+// install their own, and an empty function restores the dialogs of file_chooser.h.
 
 #include <QString>
 #include <functional>

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "forms/common/file_chooser.h"
 #include "forms/shell/messenger.h"
 #include "services/print/page_painter.h"
 
@@ -36,7 +37,8 @@ TPreviewForm::TPreviewForm(const WorkingSet& ws, std::vector<PrintPage> timetabl
     m_printer->setDocName(u"课表打印"_s);
     m_printer->setPageLayout(RunPageLayout(m_ws, m_timetables, m_settings));
     m_choosePdf = [](QWidget* parent) {
-        return QFileDialog::getSaveFileName(parent, u"导出PDF"_s, u"课表.pdf"_s, u"PDF 文件 (*.pdf)"_s);
+        return forms::ChooseFileSafely(parent, forms::FileDialogMode::Save, u"导出PDF"_s, u"课表.pdf"_s,
+                                       u"PDF 文件 (*.pdf)"_s);
     };
     m_chooseFolder = [](QWidget* parent) {
         return QFileDialog::getExistingDirectory(parent, u"分别导出PDF：选择文件夹"_s);
@@ -147,6 +149,7 @@ void TPreviewForm::LastPage() {
 void TPreviewForm::PrintClick() {
     QPrintDialog dialog(m_printer.get(), this);
     dialog.setWindowTitle(u"打印"_s);
+    forms::MakeFileModelsSafe(dialog);
     if (dialog.exec() != QDialog::Accepted) return;
     PrintAccepted();
 }

@@ -129,6 +129,11 @@ void TLoginForm::OkBtnClick() {
             m_password->setFocus();
             m_password->selectAll();
             return;
+        case store::SignInResult::Outcome::MustWait:
+            m.Warning(this, store::SignInWaitMessage(result));
+            m_password->setFocus();
+            m_password->selectAll();
+            return;
         case store::SignInResult::Outcome::DatabaseError:
             m.Error(this, DatabaseFailureText());
             return;

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "services/spreadsheet/spreadsheet_formats.h"
+#include "store/file_identity.h"
 
 namespace kelvora::basedata {
 using namespace Qt::StringLiterals;
@@ -69,7 +70,9 @@ QString UnreadableFileMessage(const QString& path) {
 // ---- SpreadsheetReader ------------------------------------------------------------------------
 
 QString SpreadsheetReader::Open(const QString& path) {
+    // Reading our own database file would drop SQLite's locks on it (they belong to the process).
     Clear();
+    if (store::IsOpenDatabaseFile(path)) return store::DatabaseFileChosenMessage(path);
     QString error;
     switch (Sniff(path)) {
         case FileKind::Missing:
@@ -219,6 +222,8 @@ QString SaveFailedMessage(const QString& path) {
 }  // namespace
 
 QString SpreadsheetWriter::Save(const QString& path) const {
+    // Replacing our own database file would lose every project in it.
+    if (store::IsOpenDatabaseFile(path)) return store::DatabaseFileChosenMessage(path);
     const QFileInfo target(path);
     if (target.exists() && !target.isFile()) return SaveFailedMessage(path);
     if (target.exists() && !target.isWritable()) return SaveFailedMessage(path);
