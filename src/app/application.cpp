@@ -2,12 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTextStream>
-#include <QTranslator>
 #include <cstdlib>
 
+#include "app/chinese_texts.h"
 #include "app/composition_root.h"
 #include "forms/shell/image_list.h"
 #include "forms/shell/login_form.h"
@@ -17,20 +15,6 @@
 #include "store/sql.h"
 
 namespace kelvora::app {
-namespace {
-
-void InstallChineseTexts(QApplication& app) {
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    auto* translator = new QTranslator(&app);
-    if (translator->load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
-    QFont font = CjkFont(
-        {u"宋体"_s, u"SimSun"_s, u"Noto Sans CJK SC"_s, u"Noto Serif CJK SC"_s, u"WenQuanYi Zen Hei"_s}, 0,
-        10);
-    QApplication::setFont(font);
-}
-
-}  // namespace
 
 QString StartUsage() {
     return u"用法：kelvora [--db PATH]\n  --db PATH   数据库文件（默认：环境变量 KELVORA_DB 或当前目录下的 CourseTable.db）"_s;
@@ -80,7 +64,9 @@ int RunApplication(int argc, char* argv[]) {
 
     // Chinese glyph shapes from fonts that cover several CJK languages.
     if (!qEnvironmentVariableIsSet("FC_LANG")) qputenv("FC_LANG", "zh-cn");
+    ChineseSystemLocale chineseLocale;
     QApplication app(argc, argv);
+    chineseLocale.Restore();
     // The title is the application name (message box captions); no display name, so that window
     // captions are not suffixed with it.
     QApplication::setApplicationName(QString::fromUtf16(kAppTitle));
