@@ -100,7 +100,8 @@ void Workspace::PresentNode(const app::TreeNodeRef& node) {
     ApplyLayout(grid, m_view.layout);
     m_frozen->Apply(m_view.layout);
     m_form.SetFixedCells(m_view.layout.fixedRows, m_view.layout.fixedCols);
-    WriteBody(grid, m_view.layout, FillViewTexts(ws, m_view, CellOptionsOf(m_form.Display())));
+    WriteBody(grid, m_view.layout, FillViewTexts(ws, m_view, CellOptionsOf(m_form.Display())),
+              FillViewToolTips(ws, m_view, CellOptionsOf(m_form.Display())));
     m_manualPanel->ShowRows(BuildProgressRows(ws, node));
 }
 
@@ -113,7 +114,8 @@ void Workspace::RefreshNode(const app::TreeNodeRef& node) {
         PresentNode(node);
         return;
     }
-    WriteBody(Grid(), m_view.layout, FillViewTexts(m_form.Ws(), m_view, CellOptionsOf(m_form.Display())));
+    WriteBody(Grid(), m_view.layout, FillViewTexts(m_form.Ws(), m_view, CellOptionsOf(m_form.Display())),
+              FillViewToolTips(m_form.Ws(), m_view, CellOptionsOf(m_form.Display())));
 }
 
 // ---- Cell selection -----------------------------------------------------------------------------
@@ -397,7 +399,8 @@ void Workspace::AdvStringGridMouseUp(int row, int col) {
             PushUndo(std::move(record));
             // Redraw the whole view: in teacher and venue views the exchanged class cells may hold
             // other teachers' or venues' lessons, and odd/even venue lessons may have been renumbered.
-            WriteBody(Grid(), m_view.layout, FillViewTexts(ws, m_view, CellOptionsOf(m_form.Display())));
+            WriteBody(Grid(), m_view.layout, FillViewTexts(ws, m_view, CellOptionsOf(m_form.Display())),
+                      FillViewToolTips(ws, m_view, CellOptionsOf(m_form.Display())));
             PaintCell(Grid(), sourceRow, sourceCol, kSkyBlue);
         }
     }
