@@ -17,11 +17,12 @@ using namespace Qt::StringLiterals;
 ChineseSystemLocale::ChineseSystemLocale() {
     const QByteArray effective = !qgetenv("LC_ALL").isEmpty()    ? qgetenv("LC_ALL")
                                  : !qgetenv("LC_TIME").isEmpty() ? qgetenv("LC_TIME")
-                                                                  : qgetenv("LANG");
+                                                                 : qgetenv("LANG");
     if (effective.startsWith("zh")) return;
     m_active = true;
     for (const char* name : {"LC_ALL", "LC_TIME", "LC_NUMERIC", "LC_MESSAGES", "LANG"})
-        m_saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        m_saved.emplace_back(name,
+                             qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
     // LC_ALL would outrank the categories: it stands in for LANG meanwhile.
     if (!qgetenv("LC_ALL").isEmpty()) qputenv("LANG", qgetenv("LC_ALL"));
     qunsetenv("LC_ALL");
@@ -64,7 +65,8 @@ private:
         QHeaderView* header = tree->header();
         header->setStretchLastSection(false);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
-        for (int c = 1; c < header->count(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        for (int c = 1; c < header->count(); ++c)
+            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
         dialog->resize(dialog->size().expandedTo(QSize(860, 500)));
     }
 };

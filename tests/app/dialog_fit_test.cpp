@@ -57,7 +57,9 @@ QString Misfit(QDialog* dialog) {
     QStringList problems;
     const QSize opened = dialog->size();
     const QSize least = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());
-    auto tooBig = [](QSize s) { return s.width() > kScreenRoom.width() || s.height() > kScreenRoom.height(); };
+    auto tooBig = [](QSize s) {
+        return s.width() > kScreenRoom.width() || s.height() > kScreenRoom.height();
+    };
     if (tooBig(opened)) problems << u"opens at %1x%2"_s.arg(opened.width()).arg(opened.height());
     if (tooBig(least)) problems << u"needs at least %1x%2"_s.arg(least.width()).arg(least.height());
     // Shrunk to the screen, every button must still lie inside the dialog.
@@ -126,7 +128,8 @@ private slots:
         QVERIFY(!m_form->Ws().classes.empty());
         const ClassRow& first = m_form->Ws().classes.front();
         QVERIFY(m_form->SelectTreeNode(3, QString::fromStdString(first.name),
-                                       QString::fromStdString(m_form->Ws().Grade(first.grade).name), u"班级课表"_s));
+                                       QString::fromStdString(m_form->Ws().Grade(first.grade).name),
+                                       u"班级课表"_s));
     }
 
     void cleanupTestCase() { m_form.reset(); }
@@ -134,12 +137,13 @@ private slots:
     void commandDialogFits_data() {
         QTest::addColumn<QString>("command");
         // Every command that opens a dialog, but the automatic run's (its own window test).
-        for (const char* name : {"NewKBItem",     "OpenKBItem",    "ReNameKBItem",  "SaveAsItem",   "PrintSetItem",
-                                 "PasswordItem",  "KBFormatItem",  "TeacherSetItem", "SubjectSetItem", "CDSetItem",
-                                 "GradeSetItem",  "ClassSetItem",  "ClassPlanItem", "SubjectSXItem", "TeacherSXItem",
-                                 "ClassSXItem",   "CDSXItem",      "LTKeSetItem",   "CDKeSetItem",   "HBKeSetItem",
-                                 "PKSetItem",     "ClearPKItem",   "BatchPKItem",   "KBAttrItem",    "KSCountItem",
-                                 "KBExportItem",  "KBPrintItem",   "AbortItem"})
+        for (const char* name :
+             {"NewKBItem",    "OpenKBItem",   "ReNameKBItem",   "SaveAsItem",     "PrintSetItem",
+              "PasswordItem", "KBFormatItem", "TeacherSetItem", "SubjectSetItem", "CDSetItem",
+              "GradeSetItem", "ClassSetItem", "ClassPlanItem",  "SubjectSXItem",  "TeacherSXItem",
+              "ClassSXItem",  "CDSXItem",     "LTKeSetItem",    "CDKeSetItem",    "HBKeSetItem",
+              "PKSetItem",    "ClearPKItem",  "BatchPKItem",    "KBAttrItem",     "KSCountItem",
+              "KBExportItem", "KBPrintItem",  "AbortItem"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -168,7 +172,8 @@ private slots:
                         period = p;
                     }
         QVERIFY(day != 0);
-        QVERIFY(m_form->SelectTreeNode(2, QString::fromStdString(ws.Teacher(first.teacher).name), u"教师课表"_s));
+        QVERIFY(
+            m_form->SelectTreeNode(2, QString::fromStdString(ws.Teacher(first.teacher).name), u"教师课表"_s));
         auto* grid = m_form->findChild<QTableWidget*>(u"AdvStringGrid"_s);
         QVERIFY(grid);
         const QTableWidgetItem* item = grid->item(period, day);

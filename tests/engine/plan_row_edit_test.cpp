@@ -109,10 +109,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Class 2 has a lesson on Tuesday 3.
         EditCase{"classChange", [](PlanRow& p) { p.klass = 2; }, 4, 1},
         // Two lessons left: the hand lesson first, then Monday 2; Tuesday 3 and the block go.
-        EditCase{"countsDown", [](PlanRow& p) { p.planned = {0, 2, 0}; }, 2, 3},
+        EditCase{"countsDown",
+                 [](PlanRow& p) {
+                     p.planned = {0, 2, 0};
+                 },
+                 2, 3},
         // A block does not split to fit the count: four left keeps Monday, Tuesday and the hand
         // lesson, not half of the block.
-        EditCase{"countsDownSplittingABlock", [](PlanRow& p) { p.planned = {0, 4, 0}; }, 3, 2},
+        EditCase{"countsDownSplittingABlock",
+                 [](PlanRow& p) {
+                     p.planned = {0, 4, 0};
+                 },
+                 3, 2},
         EditCase{"validityChange", [](PlanRow& p) { p.weekValidity = kOddWeeks; }, 5, 0},
         EditCase{"teacherAndClassChange",
                  [](PlanRow& p) {

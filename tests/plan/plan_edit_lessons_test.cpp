@@ -86,8 +86,8 @@ TEST_P(EditWithLessons, FollowWhereLegalAndLeaveACleanAuditInMemoryAndOnDisk) {
     for (int d = 2; d <= 6; ++d)
         for (int p = 1; p <= ws.grid.Periods(); ++p)
             for (const LessonEntry& e : ws.grid.Cell(d, p, 3))
-                EXPECT_FALSE(e.subject == 3 && e.teacher == 3 && (row.subject != 3 || row.teacher != 3 ||
-                                                                   row.klass != 3))
+                EXPECT_FALSE(e.subject == 3 && e.teacher == 3 &&
+                             (row.subject != 3 || row.teacher != 3 || row.klass != 3))
                     << "day " << d << " period " << p;
     EXPECT_EQ(AuditText(ws), "");
     ExpectPlanMatchesDatabase();
@@ -96,21 +96,24 @@ TEST_P(EditWithLessons, FollowWhereLegalAndLeaveACleanAuditInMemoryAndOnDisk) {
     EXPECT_EQ(AuditText(saved), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EditWithLessons,
-    ::testing::Values(
-        // Zhao Liu teaches 初一(1) on Tuesday 5.
-        EditCase{"teacher", PlanSide::Class, PlacedPlan::Input(3, 3, 4), HandLessons::KeepWhereLegal, 2, 1, 1},
-        // 物理 is barred on Thursday 4, where the hand lesson is.
-        EditCase{"subject", PlanSide::Class, PlacedPlan::Input(3, 4, 3), HandLessons::KeepWhereLegal, 2, 1, 0},
-        // 初一(1) has a lesson on Tuesday 5.
-        EditCase{"class", PlanSide::Teacher, PlacedPlan::Input(4, 3, 3), HandLessons::KeepWhereLegal, 2, 1, 1},
-        // One lesson left: the hand lesson keeps it.
-        EditCase{"counts_down", PlanSide::Class, PlacedPlan::Input(3, 3, 3, {0, 1, 0}), HandLessons::KeepWhereLegal,
-                 1, 2, 1},
-        // 李四 is free at every lesson; the user had the hand lesson taken out.
-        EditCase{"hand_taken_out", PlanSide::Class, PlacedPlan::Input(3, 3, 2), HandLessons::TakeOut, 2, 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EditWithLessons,
+                         ::testing::Values(
+                             // Zhao Liu teaches 初一(1) on Tuesday 5.
+                             EditCase{"teacher", PlanSide::Class, PlacedPlan::Input(3, 3, 4),
+                                      HandLessons::KeepWhereLegal, 2, 1, 1},
+                             // 物理 is barred on Thursday 4, where the hand lesson is.
+                             EditCase{"subject", PlanSide::Class, PlacedPlan::Input(3, 4, 3),
+                                      HandLessons::KeepWhereLegal, 2, 1, 0},
+                             // 初一(1) has a lesson on Tuesday 5.
+                             EditCase{"class", PlanSide::Teacher, PlacedPlan::Input(4, 3, 3),
+                                      HandLessons::KeepWhereLegal, 2, 1, 1},
+                             // One lesson left: the hand lesson keeps it.
+                             EditCase{"counts_down", PlanSide::Class, PlacedPlan::Input(3, 3, 3, {0, 1, 0}),
+                                      HandLessons::KeepWhereLegal, 1, 2, 1},
+                             // 李四 is free at every lesson; the user had the hand lesson taken out.
+                             EditCase{"hand_taken_out", PlanSide::Class, PlacedPlan::Input(3, 3, 2),
+                                      HandLessons::TakeOut, 2, 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlacedPlan, AnEditThatTouchesNoLessonLeavesTheSavedLessonsAlone) {
     plan::PlanService s = Plan();
@@ -143,7 +146,7 @@ TEST_F(PlacedPlan, AnImportUpdateTakesTheEntrysLessonsAlongAsAnEditDoes) {
     const QStringList headers = plan::PlanSheetHeaders();
     for (int c = 0; c < headers.size(); ++c) w.SetCell(1, c + 1, headers[c]);
     // Two lessons a week, odd weeks only.
-    const QStringList row{u"高三"_s, u"高三(1)"_s, u"英语"_s, u"王五"_s, u"普通级"_s,
+    const QStringList row{u"高三"_s, u"高三(1)"_s, u"英语"_s, u"王五"_s,     u"普通级"_s,
                           u"0"_s,    u"2"_s,       u"0"_s,    u"单周有效"_s, u"物理"_s};
     for (int c = 0; c < row.size(); ++c) w.SetCell(2, c + 1, row[c]);
     const QString path = dir.filePath(u"plan.xlsx"_s);

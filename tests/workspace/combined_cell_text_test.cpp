@@ -71,15 +71,18 @@ private slots:
         QTest::addColumn<bool>("teacherName");
         QTest::addColumn<QString>("expected");
         QTest::newRow("wideColumnOneLine") << 2 << true << 100 << false << false << u"1班+2班 体育"_s;
-        QTest::newRow("classNameOptionDoesNotRepeatTheClasses") << 2 << true << 100 << true << false
-                                                                << u"1班+2班 体育"_s;
-        QTest::newRow("teacherNameOnItsOwnLine") << 2 << true << 100 << false << true << u"1班+2班 体育\n张老师"_s;
+        QTest::newRow("classNameOptionDoesNotRepeatTheClasses")
+            << 2 << true << 100 << true << false << u"1班+2班 体育"_s;
+        QTest::newRow("teacherNameOnItsOwnLine")
+            << 2 << true << 100 << false << true << u"1班+2班 体育\n张老师"_s;
         QTest::newRow("defaultColumnTwoLines") << 2 << true << 66 << false << false << u"1班+2班\n体育"_s;
-        QTest::newRow("threeClassesTakeTheGroupName") << 3 << true << 66 << false << false << u"合班一\n体育"_s;
-        QTest::newRow("threeClassesFitAWideColumn") << 3 << true << 120 << false << false << u"1班+2班+3班 体育"_s;
+        QTest::newRow("threeClassesTakeTheGroupName")
+            << 3 << true << 66 << false << false << u"合班一\n体育"_s;
+        QTest::newRow("threeClassesFitAWideColumn")
+            << 3 << true << 120 << false << false << u"1班+2班+3班 体育"_s;
         QTest::newRow("oneClassAsBefore") << 1 << true << 100 << false << false << u"体育"_s;
-        QTest::newRow("withoutAGroupEachClassAsBefore") << 2 << false << 100 << true << false
-                                                        << u"1班\n体育\n2班\n体育"_s;
+        QTest::newRow("withoutAGroupEachClassAsBefore")
+            << 2 << false << 100 << true << false << u"1班\n体育\n2班\n体育"_s;
     }
 
     void teacherWeekCell() {
@@ -110,12 +113,13 @@ private slots:
         const WorkingSet ws = School(3, true, 66);
         const ViewModel view = BuildViewModel(ws, ViewKind::TeacherWeek, 1);
         const std::vector<QString> tips = FillViewToolTips(ws, view, CellTextOptions{});
-        QCOMPARE(tips[static_cast<size_t>(2 * view.layout.cols + 2)], u"合班一：1班、2班、3班 体育（张老师）"_s);
+        QCOMPARE(tips[static_cast<size_t>(2 * view.layout.cols + 2)],
+                 u"合班一：1班、2班、3班 体育（张老师）"_s);
         // Cells without a combined lesson keep their own text as tip.
         QCOMPARE(tips[static_cast<size_t>(3 * view.layout.cols + 2)], QString());
         const WorkingSet single = School(1, true, 66);
-        const std::vector<QString> none = FillViewToolTips(single, BuildViewModel(single, ViewKind::TeacherWeek, 1),
-                                                           CellTextOptions{});
+        const std::vector<QString> none =
+            FillViewToolTips(single, BuildViewModel(single, ViewKind::TeacherWeek, 1), CellTextOptions{});
         QVERIFY(std::all_of(none.begin(), none.end(), [](const QString& t) { return t.isEmpty(); }));
     }
 
