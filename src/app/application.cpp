@@ -4,12 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTextStream>
-#include <QTranslator>
 #include <cstdlib>
 
+#include "app/chinese_texts.h"
 #include "app/composition_root.h"
 #include "forms/shell/image_list.h"
 #include "forms/shell/login_form.h"
@@ -19,20 +17,6 @@
 #include "store/sql.h"
 
 namespace kelvora::app {
-namespace {
-
-void InstallChineseTexts(QApplication& app) {
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    auto* translator = new QTranslator(&app);
-    if (translator->load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
-    QFont font = CjkFont(
-        {u"宋体"_s, u"SimSun"_s, u"Noto Sans CJK SC"_s, u"Noto Serif CJK SC"_s, u"WenQuanYi Zen Hei"_s}, 0,
-        10);
-    QApplication::setFont(font);
-}
-
-}  // namespace
 
 QString StartUsage() {
     return u"用法：kelvora [--db PATH] [--from-menu]\n"
@@ -98,7 +82,9 @@ int RunApplication(int argc, char* argv[]) {
 
     // Chinese glyph shapes from fonts that cover several CJK languages.
     if (!qEnvironmentVariableIsSet("FC_LANG")) qputenv("FC_LANG", "zh-cn");
+    ChineseSystemLocale chineseLocale;
     QApplication app(argc, argv);
+    chineseLocale.Restore();
     // The title is the application name (message box captions); no display name, so that window
     // captions are not suffixed with it.
     QApplication::setApplicationName(QString::fromUtf16(kAppTitle));

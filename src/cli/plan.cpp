@@ -1,7 +1,11 @@
 // kelvora-cli plan: the teaching plan's spreadsheet exchange without a window.
 //
-//   plan --project NAME import FILE   rows as the plan dialog's import reads them; every rejected
-//                                     row is printed with its row number (exit 1 when any was)
+//   plan --project NAME import FILE [--take-out-hand-lessons]
+//                                     rows as the plan dialog's import reads them; every rejected
+//                                     row is printed with its row number (exit 1 when any was).
+//                                     Placed lessons of updated rows follow them where legal (hand-
+//                                     placed ones too, unless the flag says to take them out) and
+//                                     the timetable is saved.
 //   plan --project NAME export FILE   the plan dialog's export (.xlsx)
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -22,8 +26,11 @@ int CliPlan(CliContext& ctx) {
     QString project;
     bool missing = false;
     project = ctx.TakeOption(u"--project"_s, {}, &missing);
+    const bool takeOutHand = ctx.TakeFlag(u"--take-out-hand-lessons"_s);
     const auto usage = [&ctx] {
-        ctx.err << "plan: usage: plan --project NAME import FILE | plan --project NAME export FILE" << Qt::endl;
+        ctx.err << "plan: usage: plan --project NAME import FILE [--take-out-hand-lessons] | "
+                   "plan --project NAME export FILE"
+                << Qt::endl;
         return kExitUsage;
     };
     if (missing || project.trimmed().isEmpty() || ctx.args.size() != 2) return usage();
@@ -66,12 +73,25 @@ int CliPlan(CliContext& ctx) {
         ctx.err << "plan: " << plan::kNoPlanRecords << Qt::endl;
         return kExitFailed;
     }
-    const plan::PlanImportSummary summary = service.ImportSheet(sheet, [&](int row, const plan::PlanImportRow& r) {
-        if (r.status == plan::PlanImportRow::Status::Rejected)
-            ctx.err << "row " << row << ": " << r.message << Qt::endl;
-        else if (r.status == plan::PlanImportRow::Status::Failed)
-            ctx.err << "row " << row << ": database write failed: " << r.message << Qt::endl;
-    });
+    const plan::PlanImportSummary summary = service.ImportSheet(
+        sheet,
+        [&](int row, const plan::PlanImportRow& r) {
+            if (r.status == plan::PlanImportRow::Status::Rejected)
+                ctx.err << "row " << row << ": " << r.message << Qt::endl;
+            else if (r.status == plan::PlanImportRow::Status::Failed)
+                ctx.err << "row " << row << ": database write failed: " << r.message << Qt::endl;
+        },
+        takeOutHand ? HandLessons::TakeOut : HandLessons::KeepWhereLegal);
+    if (summary.lessonsKept + summary.lessonsTakenOut > 0) {
+        // The updated rows' saved lessons were dropped with each row; the ones that followed are
+        // in the loaded timetable, which is saved whole.
+        if (QString e = store::SaveWorkingSet(db, ws); !e.isEmpty()) {
+            ctx.err << "plan: saving the timetable failed: " << e << Qt::endl;
+            return kExitFailed;
+        }
+        ctx.out << "placed lessons of updated rows: " << summary.lessonsKept << " kept, " << summary.lessonsTakenOut
+                << " taken out" << Qt::endl;
+    }
     ctx.out << "imported " << summary.dataRows << " rows in " << timer.elapsed() << " ms: " << summary.inserted
             << " added, " << summary.updated << " updated, " << summary.rejected + summary.failed << " rejected"
             << Qt::endl;

@@ -39,6 +39,10 @@ public:
     void RefreshView() override { calls << u"refresh"_s; }
     void ForgetUndoHistory() override { calls << u"forget undo"_s; }
     void ShowHelp(QWidget*) override { calls << u"help"_s; }
+    void TimetableChanged() override { calls << u"timetable changed"_s; }
+    void StoredLessonsRewritten(const QByteArray& before, const QByteArray& after) override {
+        if (before != after) calls << u"stored lessons rewritten"_s;
+    }
 };
 
 // Runs `action` on the modal dialog that `open` shows, then closes it if it is still open.

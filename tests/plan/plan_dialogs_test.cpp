@@ -104,6 +104,39 @@ TEST_F(PlanDialogs, ClassTabAddsRowsWhileTheDialogStaysOpenAndKeepsTheTotalsShow
     ExpectPlanMatchesDatabase();
 }
 
+TEST_F(PlanDialogs, AnEditAsksAboutHandLessonsAndSaysWhatBecameOfThem) {
+    // 高三(1)'s 英语 lesson on Monday 2 was placed by hand.
+    Run(u"UPDATE ClassKB SET ManualKE = 1 WHERE ClassID = ?"_s, {klass[2]});
+    Run(u"UPDATE ClassPlan SET SXWZXJS = 1, MSXWZXJS = 1 WHERE ClassID = ?"_s, {klass[2]});
+    Reload();
+    TClassPlanForm form(Db(), ws, host);
+    ChooseClass(form, u"高三"_s, u"高三(1)"_s);
+    form.ClassPlanListView()->selectRow(0);
+    messages.recorder.answers << QMessageBox::Cancel << QMessageBox::No;
+    WithModal([&] { form.EditClassPlanBtnClick(); },
+              [&](QDialog* d) {
+                  auto* edit = qobject_cast<plan::TEditClassPlanForm*>(d);
+                  ASSERT_NE(edit, nullptr);
+                  edit->TeacherXM()->setCurrentText(u"李四"_s);
+                  edit->OKBtn()->click();  // cancelled: nothing changes, the dialog stays
+                  EXPECT_TRUE(d->isVisible());
+                  EXPECT_EQ(ws.plan[0].teacher, 3);
+                  EXPECT_FALSE(ws.grid.IsEmpty(2, 2, 3));
+                  edit->OKBtn()->click();  // "否": the hand lesson is taken out
+                  EXPECT_FALSE(d->isVisible());
+              });
+    EXPECT_EQ(messages.recorder.Texts(),
+              (QStringList{plan::HandLessonsQuestion(1), plan::HandLessonsQuestion(1),
+                           plan::LessonsOutcomeText({0, 1, 0, 1})}));
+    EXPECT_EQ(ws.plan[0].teacher, 2);
+    EXPECT_TRUE(ws.grid.IsEmpty(2, 2, 3));
+    EXPECT_EQ(ws.plan[0].executed, (SegmentCounts{0, 0, 0}));
+    EXPECT_TRUE(host.calls.contains(u"timetable changed"_s));
+    EXPECT_TRUE(host.calls.contains(u"forget undo"_s));
+    EXPECT_TRUE(host.calls.contains(u"stored lessons rewritten"_s));
+    ExpectPlanMatchesDatabase();
+}
+
 TEST_F(PlanDialogs, EditDialogOpensWithTheRowAndChoosingASubjectTakesItsPriority) {
     TClassPlanForm form(Db(), ws, host);
     ChooseClass(form, u"高三"_s, u"高三(1)"_s);
@@ -200,7 +233,9 @@ TEST_F(PlanDialogs, DeletingRowTwoOfFourRenumbersAndEditOrDeleteWithoutSelection
     EXPECT_EQ(Column(form.ClassPlanListView(), 1), (QStringList{u"语文"_s, u"英语"_s, u"物理"_s}));
     EXPECT_EQ(forms::SelectedIndex(form.ClassPlanListView()), 1);
     EXPECT_TRUE(ws.grid.IsEmpty(2, 3, 1));
-    EXPECT_EQ(host.calls, (QStringList{u"refresh"_s, u"forget undo"_s, u"refresh"_s}));
+    // The main window learns that the saved lessons changed here, not in another program.
+    EXPECT_EQ(host.calls,
+              (QStringList{u"refresh"_s, u"stored lessons rewritten"_s, u"forget undo"_s, u"refresh"_s}));
     ExpectPlanMatchesDatabase();
 }
 

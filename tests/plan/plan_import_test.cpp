@@ -65,7 +65,7 @@ TEST_F(EmptyProject, OneRowCreatesItsBaseDataAndTheEntryAndASecondImportUpdatesI
     ASSERT_EQ(ws.classes.size(), 1u);
     ASSERT_EQ(ws.subjects.size(), 1u);
     ASSERT_EQ(ws.teachers.size(), 1u);
-    EXPECT_EQ(ws.Subject(1).level, kLevelHighest);
+    EXPECT_EQ(ws.Subject(1).level, kLevelHigher);  // a subject the sheet creates takes the row's level
     ASSERT_EQ(ws.plan.size(), 1u);
     EXPECT_EQ(ws.plan[0].level, kLevelHigher);
     EXPECT_EQ(ws.Class(1).totalLessons, 5);
@@ -140,6 +140,42 @@ TEST_F(EmptyProject, RowsAfterTheFirstEmptyGradeCellAreNotRead) {
     EXPECT_EQ(ws.classes.size(), 1u);
     EXPECT_EQ(ws.plan.size(), 1u);
 }
+
+struct LevelCase {
+    const char* name;
+    const char* level;  // column 5
+    int subjectLevel;   // SubjectJB of the subject the row creates (column 3)
+};
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+
+class NewSubjectLevels : public EmptyProject, public ::testing::WithParamInterface<LevelCase> {};
+
+// A subject the sheet creates takes the row's 课程级别; the synchronised subject, which has none
+// of its own in the sheet, and a subject of a row whose level is no level text take the default.
+TEST_P(NewSubjectLevels, FollowTheSheetOrTheDefault) {
+    QStringList row = kOneRow;
+    row[4] = QString::fromUtf8(GetParam().level);
+    row[9] = u"数学"_s;
+    const plan::PlanImportSummary summary = Import(WriteSheet({row}));
+    // A row rejected for its level stops before column 10: no synchronised subject is created.
+    ASSERT_EQ(ws.subjects.size(), summary.rejected ? 1u : 2u);
+    EXPECT_EQ(ws.Subject(ws.SubjectRowOfName("语文")).level, GetParam().subjectLevel);
+    if (!summary.rejected) {
+        EXPECT_EQ(ws.Subject(ws.SubjectRowOfName("数学")).level, plan::kImportedSubjectLevel);
+    }
+    EXPECT_EQ(plan::kImportedSubjectLevel, kLevelHighest);
+    ExpectMatchesDatabase();
+    WorkingSet fresh;
+    ASSERT_EQ(store::LoadWorkingSet(Db(), kbid, fresh), QString());
+    EXPECT_EQ(fresh.Subject(1).level, GetParam().subjectLevel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewSubjectLevels,
+                         ::testing::Values(LevelCase{"highest", "最高级", kLevelHighest},
+                                           LevelCase{"higher", "较高级", kLevelHigher},
+                                           LevelCase{"ordinary", "普通级", kLevelOrdinary},
+                                           LevelCase{"no_level_text", "高级", kLevelHighest}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EmptyProject, ExportedPlanReadsBackUnchangedInGradeAndClassOrder) {
     QList<QStringList> rows;

@@ -159,8 +159,11 @@ TEST_P(EditRuleRows, GoWithTheOldPairOrEntry) {
     EXPECT_EQ(ws.consecutive.size(), c.keepsPairRules ? 1u : 0u);
     EXPECT_EQ(ws.venueRules.size(), c.keepsPairRules ? 2u : 1u);
     EXPECT_EQ(ws.combined.size(), c.keepsCombined ? 2u : 1u);
-    // The lesson placed for the old entry stays where it was.
-    EXPECT_EQ(ws.grid.Cell(2, 2, 3).size(), 1u);
+    // The lesson placed for the old entry follows the row: same day and period, the row's class.
+    EXPECT_EQ(ws.grid.Cell(2, 2, ws.plan[0].klass).size(), 1u);
+    if (ws.plan[0].klass != 3) {
+        EXPECT_TRUE(ws.grid.IsEmpty(2, 2, 3));
+    }
     ExpectPlanMatchesDatabase();
 }
 

@@ -198,7 +198,8 @@ TEST_F(RestrictionTest, CheckingAnExclusionWithThreeTeachersSelectedStoresThreeP
     EXPECT_EQ(change.changed, 3);
     EXPECT_EQ(Count(u"SELECT COUNT(*) FROM TeacherHC WHERE KBID = ? AND HCTeacherID = ?"_s, {kbid, teacher[3]}), 3);
     for (int t : selected) EXPECT_TRUE(service.Excludes(t, 4));
-    EXPECT_FALSE(service.Excludes(4, 1));  // a pair shows only under the teacher it was entered for
+    EXPECT_TRUE(service.Excludes(4, 1));  // a pair shows under both of its teachers
+    EXPECT_FALSE(service.Excludes(4, 5));
     ExpectMatchesDatabase();
 
     // Checking again stores nothing twice; unchecking for two of them removes their pairs only.
@@ -208,6 +209,26 @@ TEST_F(RestrictionTest, CheckingAnExclusionWithThreeTeachersSelectedStoresThreeP
     EXPECT_TRUE(service.Excludes(2, 4));
     EXPECT_FALSE(service.Excludes(1, 4));
     EXPECT_EQ(ws.exclusions.size(), 1u);
+    ExpectMatchesDatabase();
+}
+
+TEST_F(RestrictionTest, APairEnteredForEitherTeacherIsStoredOnceAndRemovedFromEitherSide) {
+    auto service = Restrictions();
+    ASSERT_EQ(service.SetExclusion({1}, 4, true).changed, 1);
+    // Under teacher 4 the pair is already checked: checking it there stores nothing more.
+    EXPECT_TRUE(service.Excludes(4, 1));
+    EXPECT_EQ(service.SetExclusion({4}, 1, true).status, RestrictionChange::Status::Nothing);
+    // Teacher 4 selected with 2: only the new pair (2, 1) is stored.
+    EXPECT_EQ(service.SetExclusion({4, 2}, 1, true).changed, 1);
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM TeacherHC WHERE KBID = ?"_s, {kbid}), 2);
+    ExpectMatchesDatabase();
+
+    // Unchecking under teacher 4 removes the pair entered under teacher 1.
+    EXPECT_EQ(service.SetExclusion({4}, 1, false).changed, 1);
+    EXPECT_FALSE(service.Excludes(1, 4));
+    EXPECT_FALSE(service.Excludes(4, 1));
+    EXPECT_TRUE(service.Excludes(1, 2));
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM TeacherHC WHERE KBID = ?"_s, {kbid}), 1);
     ExpectMatchesDatabase();
 }
 

@@ -172,12 +172,15 @@ TEST_F(RulesFormsTest, TeacherWindowEditsExclusionsOfEverySelectedTeacher) {
     EXPECT_EQ(Count(u"SELECT COUNT(*) FROM TeacherHC WHERE HCTeacherID = ?"_s, {teacher[3]}), 3);
     EXPECT_EQ(ws.exclusions.size(), 3u);
 
-    // The pair shows under the teacher it was entered for, not under 赵丽.
+    // A pair binds both teachers: it shows under the teacher it was entered for and under 赵丽.
     Select(teachers, {1}, 1);
     EXPECT_EQ(exclusions->item(exclusions->count() - 1)->text(), u"赵丽"_s);
     EXPECT_EQ(exclusions->item(exclusions->count() - 1)->checkState(), Qt::Checked);
     Select(teachers, {4}, 4);
-    for (int i = 0; i < exclusions->count(); ++i) EXPECT_EQ(exclusions->item(i)->checkState(), Qt::Unchecked);
+    ASSERT_EQ(Texts(exclusions), (QStringList{u"陈刚"_s, u"李明"_s, u"王芳"_s, u"张伟"_s}));
+    for (int i = 0; i < exclusions->count(); ++i)
+        EXPECT_EQ(exclusions->item(i)->checkState(), i < 3 ? Qt::Checked : Qt::Unchecked) << i;
+    EXPECT_EQ(ws.exclusions.size(), 3u);  // stored once
 
     // Unchecking with two selected removes their pairs only.
     Select(teachers, {0, 2}, 0);

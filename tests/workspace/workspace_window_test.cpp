@@ -143,12 +143,13 @@ private slots:
         QCOMPARE(s.Text(2, (School::kTue - 2) * School::P + 2), Lines({u"物理[单周]"_s, u"化学[双周]"_s}));
         QCOMPARE(s.Text(2, (School::kWed - 2) * School::P + 4), u"体育"_s);
 
-        // The teacher overview: rows in name order, a combined lesson shows once per class.
+        // The teacher overview: rows in name order, a combined lesson shows once, under its
+        // group's name in the narrow overview column (its classes are in the cell's tip).
         QVERIFY(s.SelectBranch(u"教师课表"_s));
         const int wangRow = s.Ws().View().RowOfItem(s.Data().TeacherRowOfName("王老师"));
         QVERIFY(wangRow >= 2);
         QCOMPARE(s.Text(wangRow, 0), u"王老师"_s);
-        QCOMPARE(s.Text(wangRow, (School::kWed - 2) * School::P + 4), Lines({u"体育"_s, u"体育"_s}));
+        QCOMPARE(s.Text(wangRow, (School::kWed - 2) * School::P + 4), Lines({u"体育合班"_s, u"体育"_s}));
         QCOMPARE(s.Text(wangRow, (School::kMon - 2) * School::P + 2), u"数学"_s);
 
         // The venue overview and a teacher's week.
@@ -156,7 +157,7 @@ private slots:
         QCOMPARE(s.Text(2, 0), u"实验室"_s);
         QCOMPARE(s.Text(2, (School::kMon - 2) * School::P + 3), u"数学"_s);
         QVERIFY(s.SelectTeacher(u"王老师"_s));
-        QCOMPARE(s.Text(4, School::kWed), Lines({u"体育"_s, u"体育"_s}));
+        QCOMPARE(s.Text(4, School::kWed), Lines({u"一班+二班"_s, u"体育"_s}));  // the week's wider column
         QCOMPARE(s.Text(2, School::kMon), u"数学"_s);
     }
 
@@ -397,7 +398,7 @@ private slots:
                      s.Data().SubjectRowOfName("体育"));
             QVERIFY(s.Data().Class(c).changed);
         }
-        QCOMPARE(s.Text(wangRow, to), Lines({u"体育"_s, u"体育"_s}));
+        QCOMPARE(s.Text(wangRow, to), Lines({u"体育合班"_s, u"体育"_s}));
         QCOMPARE(s.Text(wangRow, from), QString());
         QCOMPARE(s.Ws().Undo().At(0).swaps.size(), std::size_t{2});
     }

@@ -49,6 +49,12 @@ void MainFormHost::ForgetUndoHistory() {
     m_form.SetRedoEnabled(false);
 }
 
+void MainFormHost::TimetableChanged() { m_form.SetSaveEnabled(true); }
+
+void MainFormHost::StoredLessonsRewritten(const QByteArray& before, const QByteArray& after) {
+    m_form.AdoptStoredLessons(before, after);
+}
+
 void MainFormHost::ShowHelp(QWidget* parent) { app::OpenUserGuide(parent, m_form.StartDir()); }
 
 void SetOpenFileChooser(FileChooser chooser) { OpenChooser() = std::move(chooser); }

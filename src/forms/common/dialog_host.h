@@ -10,6 +10,7 @@
 // The file choosers below are what the list and import dialogs ask for a spreadsheet path; tests
 // install their own, and an empty function restores the dialogs of file_chooser.h.
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -38,6 +39,14 @@ public:
     // rather than replayed on the wrong rows.
     virtual void ForgetUndoHistory() = 0;
     virtual void ShowHelp(QWidget* parent) = 0;
+    // The grid changed outside the workspace (a plan edit moved or took out lessons): there is a
+    // timetable to save.
+    virtual void TimetableChanged() {}
+    // The dialog rewrote the saved lessons; their digest went from `before` to `after`.
+    virtual void StoredLessonsRewritten(const QByteArray& before, const QByteArray& after) {
+        (void)before;
+        (void)after;
+    }
 };
 
 class MainFormHost : public DialogHost {
@@ -52,6 +61,8 @@ public:
     void RefreshView() override;
     void ForgetUndoHistory() override;
     void ShowHelp(QWidget* parent) override;
+    void TimetableChanged() override;
+    void StoredLessonsRewritten(const QByteArray& before, const QByteArray& after) override;
 
 private:
     app::TMainForm& m_form;

@@ -326,11 +326,31 @@ bool TClassPlanForm::Report(const PlanChange& change) {
 }
 
 void TClassPlanForm::AfterChange(const PlanChange& change) {
+    m_host.StoredLessonsRewritten(change.storedBefore, change.storedAfter);
+    if (change.lessons.Touched()) {
+        // The history names the row's lessons by their old values: replaying it would put back
+        // lessons of an entry that no longer exists.
+        m_host.ForgetUndoHistory();
+        m_host.TimetableChanged();
+    }
     if (m_tabs->currentIndex() == 0)
         ListClassPlans(change.row);
     else
         ListTeacherPlans(change.row);
     m_host.RefreshView();
+    if (change.lessons.Touched()) Msg().Information(this, LessonsOutcomeText(change.lessons));
+}
+
+std::optional<HandLessons> TClassPlanForm::AskAboutHandLessons(QWidget* parent, PlanSide side, int row,
+                                                                const PlanInput& in) const {
+    const PlanEditLessons touched = m_service.TouchedByEdit(side, row, in);
+    if (touched.handLessons == 0) return HandLessons::KeepWhereLegal;
+    const auto answer = Msg().Question(parent, HandLessonsQuestion(touched.handLessons), {},
+                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                       QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes) return HandLessons::KeepWhereLegal;
+    if (answer == QMessageBox::No) return HandLessons::TakeOut;
+    return std::nullopt;
 }
 
 void TClassPlanForm::AppendClassPlanBtnClick() {
@@ -358,7 +378,9 @@ void TClassPlanForm::EditClassPlanBtnClick() {
     form.SetAdding(false);
     form.SetInput(m_service.InputOf(row));
     form.SetSubmit([&] {
-        const PlanChange change = m_service.Edit(PlanSide::Class, row, form.Input());
+        const std::optional<HandLessons> hand = AskAboutHandLessons(&form, PlanSide::Class, row, form.Input());
+        if (!hand) return false;
+        const PlanChange change = m_service.Edit(PlanSide::Class, row, form.Input(), *hand);
         if (!Report(change)) return false;
         AfterChange(change);
         return true;
@@ -391,7 +413,9 @@ void TClassPlanForm::EditTeacherPlantBtnClick() {
     form.SetAdding(false);
     form.SetInput(m_service.InputOf(row));
     form.SetSubmit([&] {
-        const PlanChange change = m_service.Edit(PlanSide::Teacher, row, form.Input());
+        const std::optional<HandLessons> hand = AskAboutHandLessons(&form, PlanSide::Teacher, row, form.Input());
+        if (!hand) return false;
+        const PlanChange change = m_service.Edit(PlanSide::Teacher, row, form.Input(), *hand);
         if (!Report(change)) return false;
         AfterChange(change);
         return true;
@@ -412,6 +436,7 @@ void TClassPlanForm::Delete(QTableWidget* list, bool teacherSide) {
     }
     const PlanChange change = m_service.Delete(SelectedPlanRow(list));
     if (!Report(change)) return;
+    m_host.StoredLessonsRewritten(change.storedBefore, change.storedAfter);
     // The row's lessons left the grid behind the undo history's back, and the history may hold
     // placements or removals of them: drop it rather than let an undo put back lessons of a row
     // that no longer exists.

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QSqlDatabase>
+#include <optional>
 
 #include "engine/working_set.h"
 #include "forms/common/dialog_host.h"
@@ -70,6 +71,9 @@ private:
     // Shows a refusal or failure; true when the change was done.
     bool Report(const PlanChange& change);
     void AfterChange(const PlanChange& change);
+    // Asks what becomes of the hand-placed lessons an edit touches; nullopt when the user cancels.
+    std::optional<HandLessons> AskAboutHandLessons(QWidget* parent, PlanSide side, int row,
+                                                   const PlanInput& in) const;
     void Delete(QTableWidget* list, bool teacherSide);
 
     WorkingSet& m_ws;

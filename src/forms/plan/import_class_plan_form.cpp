@@ -26,8 +26,24 @@ void TImportClassPlanForm::OkBtnClick() {
     const QString classBranch = QString::fromUtf16(app::kClassBranchText);
     const QString teacherBranch = QString::fromUtf16(app::kTeacherBranchText);
     const QIcon icon = app::KbIcon(9);
+    // Updated entries take their lessons along as an edit does; hand-placed ones only as the user
+    // says, asked once for the whole sheet.
+    HandLessons hand = HandLessons::KeepWhereLegal;
+    if (const int placed = m_service.HandLessonsPlaced(); placed > 0) {
+        const auto answer = msg.Question(this, ImportHandLessonsQuestion(placed), {},
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                         QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) return;
+        if (answer == QMessageBox::No) hand = HandLessons::TakeOut;
+    }
     bool wrote = false;
+    PlanEditOutcome lessons;
     m_service.ImportSheet(sheet, [&](int sheetRow, const PlanImportRow& row) {
+        m_host.StoredLessonsRewritten(row.storedBefore, row.storedAfter);
+        lessons.kept += row.lessons.kept;
+        lessons.takenOut += row.lessons.takenOut;
+        lessons.handKept += row.lessons.handKept;
+        lessons.handTakenOut += row.lessons.handTakenOut;
         if (!row.newGrade.isEmpty()) m_host.AddTreeNode(1, row.newGrade, classBranch);
         if (!row.newClass.isEmpty()) m_host.AddTreeNode(2, row.newClass, row.newClassGrade, classBranch);
         if (!row.newTeacher.isEmpty()) m_host.AddTreeNode(1, row.newTeacher, teacherBranch);
@@ -46,10 +62,14 @@ void TImportClassPlanForm::OkBtnClick() {
                 break;
         }
         StepProgress();
-    });
+    }, hand);
     if (wrote) SetChanged();
+    if (lessons.Touched()) {
+        m_host.ForgetUndoHistory();
+        m_host.TimetableChanged();
+    }
     m_host.RefreshView();
-    msg.Information(this, kImportDone);
+    msg.Information(this, lessons.Touched() ? kImportDone + u"\n"_s + LessonsOutcomeText(lessons) : kImportDone);
 }
 
 }  // namespace kelvora::plan

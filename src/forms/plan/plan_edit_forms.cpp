@@ -40,7 +40,9 @@ TPlanEditForm::TPlanEditForm(const WorkingSet& ws, QWidget* parent)
     m_level = List(u"SubjectJB"_s);
     m_level->addItems(PlanLevelTexts());
     m_counts[0] = Spin(u"ZZXKS"_s, 0);
-    m_counts[1] = Spin(u"SXWKS"_s, 1);
+    // 0 is accepted when another segment has lessons (a row of early self-study only); a row of
+    // no lessons at all is refused on "确定".
+    m_counts[1] = Spin(u"SXWKS"_s, 0);
     m_counts[2] = Spin(u"WZXKS"_s, 0);
     m_validity = List(u"YXSD"_s);
     m_validity->addItems(ValidityTexts());
@@ -84,8 +86,6 @@ PlanInput TPlanEditForm::Input() const {
 void TPlanEditForm::SetInput(const PlanInput& in) {
     SelectRow(m_subject, in.subject);
     m_level->setCurrentIndex(in.level - 1);
-    // A row imported with 0 morning-afternoon lessons keeps its 0 instead of being raised to 1.
-    m_counts[1]->setMinimum(in.planned[1] == 0 ? 0 : 1);
     for (int i = 0; i < 3; ++i) m_counts[i]->setValue(in.planned[static_cast<size_t>(i)]);
     m_validity->setCurrentIndex(in.weekValidity);
     // A stored synchronised subject outside the offered ones stays offered, so that saving the
@@ -100,7 +100,6 @@ void TPlanEditForm::PrepareForAdding() {
     m_subject->setCurrentIndex(-1);
     m_level->setCurrentIndex(-1);
     m_counts[0]->setValue(0);
-    m_counts[1]->setMinimum(1);
     m_counts[1]->setValue(5);
     m_counts[2]->setValue(0);
     m_validity->setCurrentIndex(kEveryWeek);

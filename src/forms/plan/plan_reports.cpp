@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -27,6 +28,20 @@ bool AnyTableEmpty(const WorkingSet& ws) {
     return ws.classes.empty() || ws.subjects.empty() || ws.teachers.empty() || ws.plan.empty();
 }
 
+// Draws the items without the dotted focus frame. These read-only lists are their dialogs' only
+// focusable widget, so the view makes its first item current on showing, and the frame around it
+// looked like a selection nobody made. The keys still move the current row, shown by the selection.
+class NoFocusFrameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+    }
+};
+
 }  // namespace
 
 // ---- attributes ---------------------------------------------------------------------------------
@@ -39,6 +54,7 @@ TKBAttrForm::TKBAttrForm(const WorkingSet& ws, const app::TreeNodeRef& node, QWi
     m_list = forms::NewReportList({u"序号"_s, u"项目名称"_s, u"早自习课时(未/总)"_s, u"上下午课时(未/总)"_s,
                                    u"晚自习课时(未/总)"_s, u"标记"_s});
     m_list->horizontalHeader()->setStretchLastSection(false);
+    m_list->setItemDelegate(new NoFocusFrameDelegate(m_list));
     QPushButton* close = forms::DialogButton(u"关闭(&C)"_s, u"CloseBtn"_s);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     auto* buttons = new QHBoxLayout;
@@ -77,6 +93,7 @@ TKSCountForm::TKSCountForm(const WorkingSet& ws, QWidget* parent) : QDialog(pare
     setWindowTitle(u"课时统计"_s);
     resize(520, 440);
     m_list = forms::NewReportList({u"序号"_s, u"教师姓名"_s, u"早自习课时"_s, u"上下午课时"_s, u"晚自习课时"_s});
+    m_list->setItemDelegate(new NoFocusFrameDelegate(m_list));
     m_list->setColumnWidth(0, 56);
     for (int c = 1; c < 5; ++c) m_list->setColumnWidth(c, 96);
     m_progress = new QProgressBar;

@@ -68,7 +68,7 @@ TClassRuleSetForm::TClassRuleSetForm(Kind kind, const QSqlDatabase& db, WorkingS
                   kind == Kind::Consecutive
                       ? QStringList{u"序号"_s, u"课程名称"_s, u"连堂节数"_s, u"连堂次数"_s, u"安排时段"_s}
                       : QStringList{u"序号"_s, u"课程名称"_s, u"场地名称"_s, u"使用场地方式"_s},
-                  QSize(760, 460), parent),
+                  QSize(880, 460), parent),
       m_kind(kind),
       m_ws(ws),
       m_service(db, ws),
@@ -85,20 +85,24 @@ TClassRuleSetForm::TClassRuleSetForm(Kind kind, const QSqlDatabase& db, WorkingS
     m_classes->setObjectName(u"ClassMC"_s);
     m_classes->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_classes->setToolTip(u"按住Ctrl键或Shift键可实现多选"_s);
+    // One line: the panel is made wide enough for it rather than let "多选" wrap on its own.
     auto* hint = new QLabel(u"按住Ctrl键或Shift键可实现多选"_s);
-    hint->setWordWrap(true);
+    hint->setObjectName(u"MultiSelectHint"_s);
+    hint->setWordWrap(false);
     auto* classLayout = new QVBoxLayout(classBox);
     classLayout->addWidget(m_classes, 1);
     classLayout->addWidget(hint);
     panelLayout->addWidget(gradeBox);
     panelLayout->addWidget(classBox, 1);
-    panel->setFixedWidth(190);
+    panel->setFixedWidth(std::max(190, hint->sizeHint().width() + 28));
     AddLeftPanel(this, panel);
 
+    // The columns fit the list's width (the last one stretches), so that even an empty list shows
+    // no horizontal scroll bar.
     ListView()->setColumnWidth(0, 56);
-    ListView()->setColumnWidth(1, 120);
-    ListView()->setColumnWidth(2, kind == Kind::Consecutive ? 80 : 120);
-    ListView()->setColumnWidth(3, 80);
+    ListView()->setColumnWidth(1, 110);
+    ListView()->setColumnWidth(2, kind == Kind::Consecutive ? 80 : 110);
+    ListView()->setColumnWidth(3, kind == Kind::Consecutive ? 80 : 110);
     ProgressBar1()->hide();
 
     AddButton(u"增加(&A)"_s, u"AppendBtn"_s, [this] { AppendBtnClick(); });

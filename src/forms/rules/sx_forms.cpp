@@ -86,8 +86,10 @@ TRestrictionForm::TRestrictionForm(RestrictionKind kind, const QSqlDatabase& db,
     m_things->setObjectName(names.list);
     m_things->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_things->setToolTip(u"按住Ctrl键或Shift键可实现多选"_s);
+    // One line: the panel is made wide enough for it rather than let "多选" wrap on its own.
     auto* hint = new QLabel(u"按住Ctrl键或Shift键可实现多选"_s);
-    hint->setWordWrap(true);
+    hint->setObjectName(u"MultiSelectHint"_s);
+    hint->setWordWrap(false);
     auto* thingLayout = new QVBoxLayout(thingBox);
     thingLayout->addWidget(m_things, 1);
     thingLayout->addWidget(hint);

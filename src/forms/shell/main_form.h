@@ -130,6 +130,12 @@ public:
     void SetSaveAsNewProjectHandler(SaveAsNewProjectHandler handler) { m_saveAsNewProject = std::move(handler); }
     void SetSaveEnabled(bool enabled);
     bool SaveEnabled() const;
+    // This window itself changed the stored lessons (a plan edit dropped a row's saved lessons):
+    // when the digest taken at load is `before`, it becomes `after`, so that the next save does
+    // not take the change for a save by another program.
+    void AdoptStoredLessons(const QByteArray& before, const QByteArray& after) {
+        if (!before.isEmpty() && m_loadedLessons == before) m_loadedLessons = after;
+    }
     // "撤消排课" / "恢复排课": menu item, pop-up twin and tool button together.
     void SetUndoEnabled(bool enabled);
     void SetRedoEnabled(bool enabled);

@@ -90,7 +90,8 @@ void ApplyLayout(QTableWidget* grid, const GridLayout& layout) {
     grid->setUpdatesEnabled(updates);
 }
 
-void WriteBody(QTableWidget* grid, const GridLayout& layout, const std::vector<QString>& texts) {
+void WriteBody(QTableWidget* grid, const GridLayout& layout, const std::vector<QString>& texts,
+               const std::vector<QString>& tips) {
     const bool updates = grid->updatesEnabled();
     grid->setUpdatesEnabled(false);
     const int rows = std::min(layout.rows, grid->rowCount());
@@ -107,6 +108,7 @@ void WriteBody(QTableWidget* grid, const GridLayout& layout, const std::vector<Q
                 // Narrow cells elide their lines; the tip shows the whole text.
                 item->setToolTip(text);
             }
+            if (i < tips.size() && !tips[i].isEmpty() && item->toolTip() != tips[i]) item->setToolTip(tips[i]);
             if (item->background().style() != Qt::NoBrush) item->setBackground(QBrush());
         }
     grid->setUpdatesEnabled(updates);

@@ -18,7 +18,10 @@ inline const QColor kMoneyGreen{192, 220, 192};  // a cell where something can g
 // Sets size, spans, widths, heights, fixed-cell labels and empty body items; hides the selection.
 void ApplyLayout(QTableWidget* grid, const GridLayout& layout);
 // Writes the body texts (row-major over the layout) from the first non-fixed row and column.
-void WriteBody(QTableWidget* grid, const GridLayout& layout, const std::vector<QString>& texts);
+// `tips`, when given, are the cells' tool tips where not empty (FillViewToolTips); elsewhere a
+// cell's tip is its text.
+void WriteBody(QTableWidget* grid, const GridLayout& layout, const std::vector<QString>& texts,
+               const std::vector<QString>& tips = {});
 // Empties the texts and paints the window colour over the rectangle (ClearGridRect).
 void ClearGridRect(QTableWidget* grid, int firstCol, int lastCol, int firstRow, int lastRow);
 // Paints one body cell (an invalid colour paints the window colour).

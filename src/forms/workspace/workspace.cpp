@@ -109,7 +109,8 @@ void Workspace::PresentNode(const app::TreeNodeRef& node) {
     ApplyLayout(grid, m_view.layout);
     m_frozen->Apply(m_view.layout);
     m_form.SetFixedCells(m_view.layout.fixedRows, m_view.layout.fixedCols);
-    WriteBody(grid, m_view.layout, FillViewTexts(ws, m_view, CellOptionsOf(m_form.Display())));
+    WriteBody(grid, m_view.layout, FillViewTexts(ws, m_view, CellOptionsOf(m_form.Display())),
+              FillViewToolTips(ws, m_view, CellOptionsOf(m_form.Display())));
     m_manualPanel->ShowRows(BuildProgressRows(ws, node));
     // A redraw follows every change of the timetable (runs, undo, editors).
     RefreshSideWindows();
@@ -125,7 +126,8 @@ void Workspace::RefreshNode(const app::TreeNodeRef& node) {
         return;
     }
     ClearMap();
-    WriteBody(Grid(), m_view.layout, FillViewTexts(m_form.Ws(), m_view, CellOptionsOf(m_form.Display())));
+    WriteBody(Grid(), m_view.layout, FillViewTexts(m_form.Ws(), m_view, CellOptionsOf(m_form.Display())),
+              FillViewToolTips(m_form.Ws(), m_view, CellOptionsOf(m_form.Display())));
     RefreshSideWindows();
 }
 
@@ -424,7 +426,8 @@ void Workspace::AdvStringGridMouseUp(int row, int col) {
             PushUndo(std::move(record));
             // Redraw the whole view: in teacher and venue views the exchanged class cells may hold
             // other teachers' or venues' lessons, and odd/even venue lessons may have been renumbered.
-            WriteBody(Grid(), m_view.layout, FillViewTexts(ws, m_view, CellOptionsOf(m_form.Display())));
+            WriteBody(Grid(), m_view.layout, FillViewTexts(ws, m_view, CellOptionsOf(m_form.Display())),
+                      FillViewToolTips(ws, m_view, CellOptionsOf(m_form.Display())));
             PaintCell(Grid(), sourceRow, sourceCol, kSkyBlue);
         }
     }

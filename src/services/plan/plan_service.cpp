@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "engine/plan_rows.h"
+#include "engine/primitives.h"
 #include "services/plan/plan_texts.h"
 #include "services/spreadsheet/spreadsheet.h"
+#include "store/lessons_digest.h"
 #include "store/sql.h"
 
 namespace kelvora::plan {
@@ -43,6 +45,21 @@ void TakeInput(PlanRow& p, const PlanInput& in) {
     p.planned = in.planned;
     p.weekValidity = in.weekValidity;
     p.syncSubject = in.syncSubject;
+}
+
+// The rule rows an edit drops, in a WorkingSet: a changed (class,) subject drops the old pair's
+// consecutive and venue rules, a changed class, subject or teacher the old entry's combined rows.
+void DropRuleRows(WorkingSet& ws, const PlanRow& old, bool pairChanged, bool entryChanged) {
+    if (pairChanged) {
+        RemoveLTKERow(ws, old.klass, old.subject);
+        RemoveCDKERow(ws, old.klass, old.subject);
+    }
+    if (entryChanged) {
+        std::vector<std::string> groups;
+        for (const CombinedRow& c : ws.combined)
+            if (c.klass == old.klass && c.subject == old.subject && c.teacher == old.teacher) groups.push_back(c.group);
+        for (const std::string& g : groups) RemoveHBKERow(ws, g, old.klass, old.teacher, old.subject);
+    }
 }
 
 }  // namespace
@@ -156,6 +173,7 @@ QString PlanService::Check(PlanSide side, int row, const PlanInput& in) const {
     if (side == PlanSide::Teacher && !valid(in.klass, m_ws.classes)) return kNoClass;
     if (!valid(in.subject, m_ws.subjects)) return kNoSubject;
     if (in.level < 1 || in.level > 3) return kNoLevel;
+    if (Total(in.planned) == 0) return kNoLessons;
     if (in.subject == in.syncSubject) return kSameAsSync;
     if (in.teacher != 0) {
         const int found = FindRow(in.klass, in.subject, in.teacher);
@@ -216,14 +234,93 @@ PlanChange PlanService::Add(PlanSide side, const PlanInput& in) {
     return done;
 }
 
-PlanChange PlanService::Edit(PlanSide side, int row, const PlanInput& input) {
+PlanInput PlanService::Fixed(PlanSide side, int row, const PlanInput& input) const {
+    const PlanRow& old = m_ws.plan[static_cast<size_t>(row - 1)];
+    PlanInput in = input;
+    if (side == PlanSide::Class) in.klass = old.klass;
+    if (side == PlanSide::Teacher) in.teacher = old.teacher;
+    return in;
+}
+
+PlanRow PlanService::Updated(int row, const PlanInput& in) const {
+    PlanRow p = m_ws.plan[static_cast<size_t>(row - 1)];
+    if (in.klass != p.klass) {
+        p.klass = in.klass;
+        p.grade = m_ws.Class(in.klass).grade;
+    }
+    TakeInput(p, in);
+    return p;
+}
+
+PlanEditLessons PlanService::TouchedByEdit(PlanSide side, int row, const PlanInput& in) const {
+    if (row < 1 || row > static_cast<int>(m_ws.plan.size())) return {};
+    const PlanInput fixed = Fixed(side, row, in);
+    if (fixed.klass < 1 || fixed.klass > static_cast<int>(m_ws.classes.size())) return {};
+    if (fixed.subject < 1 || fixed.subject > static_cast<int>(m_ws.subjects.size())) return {};
+    return LessonsTouchedByEdit(m_ws, row, Updated(row, fixed));
+}
+
+int PlanService::HandLessonsPlaced() const {
+    int hand = 0;
+    for (const PlanRow& p : m_ws.plan) hand += Total(p.manual);
+    return hand;
+}
+
+QString PlanService::MirrorRowLessons(const WorkingSet& after, int row, int planKey) {
+    const PlanRow& before = m_ws.plan[static_cast<size_t>(row - 1)];
+    // Lessons of another row of the same class, subject and teacher (an odd-week and an even-week
+    // row of one teacher) are told apart by their week validity.
+    bool twin = false;
+    for (size_t i = 0; i < m_ws.plan.size(); ++i) {
+        const PlanRow& o = m_ws.plan[i];
+        twin |= static_cast<int>(i) != row - 1 && o.klass == before.klass && o.subject == before.subject &&
+                o.teacher == before.teacher;
+    }
+    QString sql = u"DELETE FROM ClassKB WHERE KBID = ? AND ClassID = ? AND SubjectID = ? AND TeacherID = ?"_s;
+    QVariantList values{m_ws.kbid, m_ws.Class(before.klass).id, m_ws.Subject(before.subject).id,
+                        before.teacher ? m_ws.Teacher(before.teacher).id : 0};
+    if (twin) {
+        sql += u" AND YXSD = ?"_s;
+        values << before.weekValidity;
+    }
+    if (QString error = store::Exec(m_db, sql, values); !error.isEmpty()) return error;
+
+    // Appended in walking order, as the save writes them: a reload rebuilds the same cells.
+    const PlanRow& p = after.plan[static_cast<size_t>(row - 1)];
+    const ClassRow& klass = after.Class(p.klass);
+    const QVariant gradeKey = klass.grade ? after.Grade(klass.grade).Key() : 0;
+    const QVariant subjectKey = after.Subject(p.subject).id;
+    const QVariant teacherKey = p.teacher ? after.Teacher(p.teacher).id : 0;
+    for (int d = 2; d <= after.grid.Days() + 1; ++d)
+        for (int period = 1; period <= after.grid.Periods(); ++period)
+            for (const LessonEntry& e : after.grid.Cell(d, period, p.klass)) {
+                if (e.subject != p.subject || e.teacher != p.teacher) continue;
+                if (PlanRowOfLesson(after, p.klass, e) != row) continue;
+                const QString error = store::Exec(
+                    m_db,
+                    u"INSERT INTO ClassKB (KBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, "
+                    u"ManualKE, LTJS, ZXKS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                    {m_ws.kbid, gradeKey, klass.id, d, period, subjectKey, teacherKey,
+                     e.venue ? after.Venue(e.venue).id : 0, e.weekValidity, e.manual, e.blockLength, e.blockPos});
+                if (!error.isEmpty()) return error;
+            }
+    return store::Exec(m_db,
+                       u"UPDATE ClassPlan SET ZZXZXJS = ?, SXWZXJS = ?, WZXZXJS = ?, MZZXZXJS = ?, MSXWZXJS = ?, "
+                       u"MWZXZXJS = ? WHERE ClassPlanID = ?"_s,
+                       {p.executed[0], p.executed[1], p.executed[2], p.manual[0], p.manual[1], p.manual[2], planKey});
+}
+
+QString PlanService::StoredDigest(QByteArray& digest) const {
+    QString error;
+    digest = store::StoredLessonsDigest(m_db, m_ws.kbid, &error).value_or(QByteArray());
+    return error;
+}
+
+PlanChange PlanService::Edit(PlanSide side, int row, const PlanInput& input, HandLessons hand) {
     using S = PlanChange::Status;
     if (row < 1 || row > static_cast<int>(m_ws.plan.size())) return {S::Refused, kSelectRow};
     const PlanRow old = m_ws.plan[static_cast<size_t>(row - 1)];
-    PlanInput in = input;
-    // The fixed side stays what it is.
-    if (side == PlanSide::Class) in.klass = old.klass;
-    if (side == PlanSide::Teacher) in.teacher = old.teacher;
+    const PlanInput in = Fixed(side, row, input);
     if (QString refusal = Check(side, row, in); !refusal.isEmpty()) return {S::Refused, refusal};
     for (int n : in.planned)
         if (n < 0) return {S::Refused, kRowBadMain};
@@ -255,6 +352,19 @@ PlanChange PlanService::Edit(PlanSide side, int row, const PlanInput& input) {
     if (!error.isEmpty()) return {S::Failed, error};
     const std::optional<int> key = KeyOfRow(row, error);
     if (!key) return {S::Failed, error};
+    const PlanRow updated = Updated(row, in);
+    const bool lessonsTouched = LessonsTouchedByEdit(m_ws, row, updated).lessons > 0;
+    PlanChange done;
+    if (lessonsTouched) {
+        // The lessons follow the row in a copy first: the saved copy of the row's lessons is
+        // rewritten from it in this transaction, and the WorkingSet takes the same steps after
+        // the commit.
+        WorkingSet after = m_ws;
+        DropRuleRows(after, old, pairChanged, entryChanged);
+        EditPlanRow(after, row, updated, hand);
+        if (error = StoredDigest(done.storedBefore); !error.isEmpty()) return {S::Failed, error};
+        if (error = MirrorRowLessons(after, row, *key); !error.isEmpty()) return {S::Failed, error};
+    }
     if (pairChanged) {
         for (const QString& table : {u"LTKE"_s, u"CDKE"_s}) {
             error = store::Exec(m_db, u"DELETE FROM %1 WHERE KBID = ? AND ClassID = ? AND SubjectID = ?"_s.arg(table),
@@ -286,27 +396,16 @@ PlanChange PlanService::Edit(PlanSide side, int row, const PlanInput& input) {
                          in.planned[0], in.planned[1], in.planned[2], in.weekValidity,
                          in.syncSubject ? m_ws.Subject(in.syncSubject).id : 0, *key});
     if (!error.isEmpty()) return {S::Failed, error};
+    if (lessonsTouched) {
+        if (error = StoredDigest(done.storedAfter); !error.isEmpty()) return {S::Failed, error};
+    }
     if (error = tx.Commit(); !error.isEmpty()) return {S::Failed, error};
 
-    if (pairChanged) {
-        RemoveLTKERow(m_ws, old.klass, old.subject);
-        RemoveCDKERow(m_ws, old.klass, old.subject);
-    }
-    if (entryChanged) {
-        std::vector<std::string> groups;
-        for (const CombinedRow& c : m_ws.combined)
-            if (c.klass == old.klass && c.subject == old.subject && c.teacher == old.teacher) groups.push_back(c.group);
-        for (const std::string& g : groups) RemoveHBKERow(m_ws, g, old.klass, old.teacher, old.subject);
-    }
+    DropRuleRows(m_ws, old, pairChanged, entryChanged);
     for (const auto& [r, delta] : classDeltas) m_ws.Class(r).totalLessons += delta;
     for (const auto& [r, delta] : teacherDeltas) m_ws.Teacher(r).totalLessons += delta;
-    PlanRow& p = m_ws.plan[static_cast<size_t>(row - 1)];
-    if (in.klass != old.klass) {
-        p.klass = in.klass;
-        p.grade = klass.grade;
-    }
-    TakeInput(p, in);
-    PlanChange done;
+    // After the dropped rule rows are gone: the lessons are judged under the rules that now hold.
+    done.lessons = EditPlanRow(m_ws, row, updated, hand);
     done.row = row;
     return done;
 }
@@ -322,6 +421,8 @@ PlanChange PlanService::Delete(int row) {
     if (!error.isEmpty()) return {S::Failed, error};
     const std::optional<int> key = KeyOfRow(row, error);
     if (!key) return {S::Failed, error};
+    PlanChange done;
+    if (error = StoredDigest(done.storedBefore); !error.isEmpty()) return {S::Failed, error};
     // The row's placed lessons go with it, from the saved timetable here and from the grid below,
     // so that the database and the WorkingSet agree whether or not the grid is saved later.
     error = store::Exec(
@@ -336,6 +437,7 @@ PlanChange PlanService::Delete(int row) {
         if (error = AddToTeacherTotal(m_ws.Teacher(old.teacher).id, -total); !error.isEmpty())
             return {S::Failed, error};
     }
+    if (error = StoredDigest(done.storedAfter); !error.isEmpty()) return {S::Failed, error};
     if (error = tx.Commit(); !error.isEmpty()) return {S::Failed, error};
 
     m_ws.Class(old.klass).totalLessons -= total;
@@ -346,7 +448,6 @@ PlanChange PlanService::Delete(int row) {
         return p.klass == old.klass && p.subject == old.subject && p.teacher == old.teacher;
     });
     std::rotate(chosen, chosen + 1, lastSame.base());
-    PlanChange done;
     done.row = row;
     done.lessonsRemoved = RemovePlanRow(m_ws, old.klass, old.subject, old.teacher);
     return done;
@@ -354,7 +455,7 @@ PlanChange PlanService::Delete(int row) {
 
 // ---- import -------------------------------------------------------------------------------------
 
-PlanImportRow PlanService::ImportRow(const QStringList& rawCells) {
+PlanImportRow PlanService::ImportRow(const QStringList& rawCells, HandLessons hand) {
     using S = PlanImportRow::Status;
     QStringList cells;
     for (int c = 0; c < 10; ++c) cells << Trimmed(rawCells.value(c));
@@ -406,6 +507,28 @@ PlanImportRow PlanService::ImportRow(const QStringList& rawCells) {
         }
     }();
     const bool rejected = result.status == S::Rejected;
+    // A subject the sheet creates takes the row's 课程级别 (column 5) when it is one of the three
+    // texts, also on a row rejected later; the synchronised subject (column 10) has no level of its
+    // own in the sheet. Otherwise kImportedSubjectLevel.
+    const int sheetLevel = static_cast<int>(PlanLevelTexts().indexOf(cells[4])) + 1;
+    const int newSubjectLevel = sheetLevel > 0 ? sheetLevel : kImportedSubjectLevel;
+    // Every plan row of the entry gets the sheet's values, as one row would.
+    auto RowsOfEntry = [this](int c, int s, int t) {
+        std::vector<int> rows;
+        for (size_t i = 0; i < m_ws.plan.size(); ++i) {
+            const PlanRow& p = m_ws.plan[i];
+            if (p.klass == c && p.subject == s && p.teacher == t) rows.push_back(static_cast<int>(i) + 1);
+        }
+        return rows;
+    };
+    auto Imported = [&](int r) {
+        PlanRow p = m_ws.plan[static_cast<size_t>(r - 1)];
+        p.level = level;
+        p.planned = planned;
+        p.weekValidity = validity;
+        p.syncSubject = sync;
+        return p;
+    };
 
     store::Transaction tx(m_db);
     auto fail = [&](const QString& error) {
@@ -431,8 +554,8 @@ PlanImportRow PlanService::ImportRow(const QStringList& rawCells) {
         if (!classKey) return fail(error);
     }
     if (newSubject) {
-        subjectKey = store::Insert(m_db, u"INSERT INTO SubjectSet (KBID, SubjectMC, SubjectJB) VALUES (?, ?, 1)"_s,
-                                   {m_ws.kbid, cells[2]}, &error);
+        subjectKey = store::Insert(m_db, u"INSERT INTO SubjectSet (KBID, SubjectMC, SubjectJB) VALUES (?, ?, ?)"_s,
+                                   {m_ws.kbid, cells[2], newSubjectLevel}, &error);
         if (!subjectKey) return fail(error);
     }
     if (newTeacher) {
@@ -442,8 +565,8 @@ PlanImportRow PlanService::ImportRow(const QStringList& rawCells) {
         if (!teacherKey) return fail(error);
     }
     if (newSync) {
-        syncKey = store::Insert(m_db, u"INSERT INTO SubjectSet (KBID, SubjectMC, SubjectJB) VALUES (?, ?, 1)"_s,
-                                {m_ws.kbid, cells[9]}, &error);
+        syncKey = store::Insert(m_db, u"INSERT INTO SubjectSet (KBID, SubjectMC, SubjectJB) VALUES (?, ?, ?)"_s,
+                                {m_ws.kbid, cells[9], kImportedSubjectLevel}, &error);
         if (!syncKey) return fail(error);
     }
 
@@ -464,6 +587,19 @@ PlanImportRow PlanService::ImportRow(const QStringList& rawCells) {
             oldTotal = Total(m_ws.plan[static_cast<size_t>(existing - 1)].planned);
             planKey = KeyOfRow(existing, error);
             if (!planKey) return fail(error);
+            // As an edit: the lessons follow in a copy, from which the saved ones are rewritten.
+            std::optional<WorkingSet> after;
+            for (const int r : RowsOfEntry(klass, subject, teacher)) {
+                if (LessonsTouchedByEdit(m_ws, r, Imported(r)).lessons == 0) continue;
+                if (!after) {
+                    after.emplace(m_ws);
+                    if (error = StoredDigest(result.storedBefore); !error.isEmpty()) return fail(error);
+                }
+                EditPlanRow(*after, r, Imported(r), hand);
+                const std::optional<int> key = r == existing ? planKey : KeyOfRow(r, error);
+                if (!key) return fail(error);
+                if (error = MirrorRowLessons(*after, r, *key); !error.isEmpty()) return fail(error);
+            }
             error = store::Exec(m_db,
                                 u"UPDATE ClassPlan SET SubjectJB = ?, ZZXKS = ?, SXWKS = ?, WZXKS = ?, YXSD = ?, "
                                 u"TBSubjectID = ? WHERE ClassPlanID = ?"_s,
@@ -486,6 +622,9 @@ PlanImportRow PlanService::ImportRow(const QStringList& rawCells) {
             if (error = AddToTeacherTotal(teacherId, total - oldTotal); !error.isEmpty()) return fail(error);
         }
     }
+    if (!result.storedBefore.isEmpty()) {
+        if (error = StoredDigest(result.storedAfter); !error.isEmpty()) return fail(error);
+    }
     if (error = tx.Commit(); !error.isEmpty()) return fail(error);
 
     // The WorkingSet follows: new rows take the next row numbers (their keys are the largest).
@@ -506,16 +645,16 @@ PlanImportRow PlanService::ImportRow(const QStringList& rawCells) {
         result.newClass = cells[1];
         result.newClassGrade = Q(m_ws.Grade(grade).name);
     }
-    auto appendSubject = [&](int key, const QString& name) {
+    auto appendSubject = [&](int key, const QString& name, int subjectLevel) {
         SubjectRow r;
         r.id = key;
         r.name = Std(name);
-        r.level = kLevelHighest;
+        r.level = subjectLevel;
         m_ws.subjects.push_back(std::move(r));
         result.newSubjects << name;
         return static_cast<int>(m_ws.subjects.size());
     };
-    if (newSubject) subject = appendSubject(*subjectKey, cells[2]);
+    if (newSubject) subject = appendSubject(*subjectKey, cells[2], newSubjectLevel);
     if (newTeacher) {
         TeacherRow t;
         t.id = *teacherKey;
@@ -524,19 +663,19 @@ PlanImportRow PlanService::ImportRow(const QStringList& rawCells) {
         teacher = static_cast<int>(m_ws.teachers.size());
         result.newTeacher = cells[3];
     }
-    if (newSync) sync = appendSubject(*syncKey, cells[9]);
+    if (newSync) sync = appendSubject(*syncKey, cells[9], kImportedSubjectLevel);
     if (rejected) return result;
 
     m_ws.Class(klass).totalLessons = classTotal;
     if (teacher) m_ws.Teacher(teacher).totalLessons = teacherTotal;
     if (existing) {
         result.status = S::Updated;
-        for (PlanRow& p : m_ws.plan) {
-            if (p.klass != klass || p.subject != subject || p.teacher != teacher) continue;
-            p.level = level;
-            p.planned = planned;
-            p.weekValidity = validity;
-            p.syncSubject = sync;
+        for (const int r : RowsOfEntry(klass, subject, teacher)) {
+            const PlanEditOutcome out = EditPlanRow(m_ws, r, Imported(r), hand);
+            result.lessons.kept += out.kept;
+            result.lessons.takenOut += out.takenOut;
+            result.lessons.handKept += out.handKept;
+            result.lessons.handTakenOut += out.handTakenOut;
         }
     } else {
         result.status = S::Inserted;
@@ -554,13 +693,14 @@ PlanImportRow PlanService::ImportRow(const QStringList& rawCells) {
     return result;
 }
 
-PlanImportSummary PlanService::ImportSheet(const basedata::SpreadsheetReader& sheet, const RowCallback& onRow) {
+PlanImportSummary PlanService::ImportSheet(const basedata::SpreadsheetReader& sheet, const RowCallback& onRow,
+                                           HandLessons hand) {
     PlanImportSummary summary;
     summary.dataRows = sheet.DataRowCount();
     for (int r = 2; r < 2 + summary.dataRows; ++r) {
         QStringList cells;
         for (int c = 1; c <= 10; ++c) cells << sheet.Cell(r, c);
-        const PlanImportRow result = ImportRow(cells);
+        const PlanImportRow result = ImportRow(cells, hand);
         switch (result.status) {
             case PlanImportRow::Status::Inserted:
                 ++summary.inserted;
@@ -575,6 +715,8 @@ PlanImportSummary PlanService::ImportSheet(const basedata::SpreadsheetReader& sh
                 ++summary.failed;
                 break;
         }
+        summary.lessonsKept += result.lessons.kept;
+        summary.lessonsTakenOut += result.lessons.takenOut;
         summary.createdClasses |= !result.newClass.isEmpty();
         summary.createdTeachers |= !result.newTeacher.isEmpty();
         if (onRow) onRow(r, result);

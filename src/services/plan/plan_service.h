@@ -12,11 +12,17 @@
 //
 // Edits: a changed (class,) subject drops the old pair's consecutive (LTKE) and venue (CDKE) rule;
 // a changed class, subject or teacher drops the old entry's combined-class (HBKE) rows. Lessons
-// already placed keep the old subject and teacher. Delete takes the row's placed lessons out of
-// the grid (RemovePlanRow) and out of ClassKB, and leaves its rule rows in place.
+// already placed follow the row where the placement checks still pass at their cells and are
+// taken out otherwise (EditPlanRow); hand-placed ones as the caller says. The saved copy of the
+// row's lessons (ClassKB) and its saved placed counts are rewritten in the same transaction, so
+// that the database and the WorkingSet agree on the row whether or not the grid is saved later
+// (as for a delete). Delete takes the row's
+// placed lessons out of the grid (RemovePlanRow) and out of ClassKB, and leaves its rule rows in
+// place. Plan imports that update an entry treat its lessons as an edit does.
 //
 // No widgets: the dialogs and kelvora-cli call this class and show what it returns.
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -24,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/plan_rows.h"
 #include "engine/working_set.h"
 
 namespace kelvora::basedata {
@@ -57,8 +64,19 @@ struct PlanChange {
     QString message;
     int row = 0;             // the plan row added or edited (its position after the change)
     int lessonsRemoved = 0;  // delete: lessons taken out of the grid
+    PlanEditOutcome lessons{};  // edit: what became of the row's placed lessons
+    // Digests of the saved lessons (ClassKB) before and after the change; equal when they did not
+    // change. The main window compares the digest of what it loaded before saving, and must not
+    // take this change for a save by another program.
+    QByteArray storedBefore{};
+    QByteArray storedAfter{};
     bool Ok() const { return status == Status::Done; }
+    bool GridChanged() const { return lessonsRemoved > 0 || lessons.Touched(); }
 };
+
+// The 课程级别 of a subject created by the plan import when the sheet gives none for it (a
+// synchronised subject, or a row whose column 5 is not a level text): "最高级".
+inline constexpr int kImportedSubjectLevel = kLevelHighest;
 
 // One sheet row of the import.
 struct PlanImportRow {
@@ -71,6 +89,9 @@ struct PlanImportRow {
     QString newClassGrade;  // ...whose stored name is this
     QStringList newSubjects;
     QString newTeacher;
+    PlanEditOutcome lessons{};  // Updated: what became of the entry's placed lessons
+    QByteArray storedBefore{};  // as in PlanChange
+    QByteArray storedAfter{};
 };
 
 struct PlanImportSummary {
@@ -81,6 +102,8 @@ struct PlanImportSummary {
     int failed = 0;
     bool createdClasses = false;
     bool createdTeachers = false;
+    int lessonsKept = 0;      // placed lessons of updated entries that follow the new values
+    int lessonsTakenOut = 0;  // ...and those taken out
 };
 
 // Subjects for which the class has a plan row, in the order of their first plan row (the
@@ -107,15 +130,21 @@ public:
     PlanInput InputOf(int row) const;
 
     PlanChange Add(PlanSide side, const PlanInput& in);
-    PlanChange Edit(PlanSide side, int row, const PlanInput& in);
+    // The placed lessons an edit to `in` would touch (see LessonsTouchedByEdit); the edit dialogs
+    // ask the user about the hand-placed ones before calling Edit.
+    PlanEditLessons TouchedByEdit(PlanSide side, int row, const PlanInput& in) const;
+    // Hand lessons among the placed lessons of the plan (the import asks about them once).
+    int HandLessonsPlaced() const;
+    PlanChange Edit(PlanSide side, int row, const PlanInput& in, HandLessons hand = HandLessons::KeepWhereLegal);
     PlanChange Delete(int row);
 
     // One data row of the plan sheet (ten cells, see PlanSheetHeaders()).
-    PlanImportRow ImportRow(const QStringList& cells);
+    PlanImportRow ImportRow(const QStringList& cells, HandLessons hand = HandLessons::KeepWhereLegal);
     // Imports rows 2.. of the reader's sheet up to the first row with an empty column 1;
     // `onRow(sheetRow, result)` is called after every row.
     using RowCallback = std::function<void(int sheetRow, const PlanImportRow&)>;
-    PlanImportSummary ImportSheet(const basedata::SpreadsheetReader& sheet, const RowCallback& onRow = {});
+    PlanImportSummary ImportSheet(const basedata::SpreadsheetReader& sheet, const RowCallback& onRow = {},
+                                  HandLessons hand = HandLessons::KeepWhereLegal);
 
     // Number of rows the export writes (rows whose class exists).
     int ExportRowCount() const;
@@ -126,6 +155,15 @@ public:
 
 private:
     QString Check(PlanSide side, int row, const PlanInput& in) const;
+    // `in` with the tab's fixed side taken from the stored row.
+    PlanInput Fixed(PlanSide side, int row, const PlanInput& in) const;
+    // Plan row `row` as it reads after an edit to `in` (placed counts unchanged).
+    PlanRow Updated(int row, const PlanInput& in) const;
+    // Rewrites the saved lessons (ClassKB) of plan row `row` (key `planKey`), which the
+    // WorkingSet holds as before an edit, and its saved placed counts, as `after` holds them.
+    QString MirrorRowLessons(const WorkingSet& after, int row, int planKey);
+    // Digest of the project's saved lessons into `digest`; the error text when it cannot be read.
+    QString StoredDigest(QByteArray& digest) const;
     // ClassPlanID of plan row `row` (the database rows of a class, subject and teacher in key
     // order match the WorkingSet rows of the same triple in order).
     std::optional<int> KeyOfRow(int row, QString& error) const;

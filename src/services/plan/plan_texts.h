@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "engine/plan_rows.h"
+
 namespace kelvora::plan {
 
 // SubjectJB 1..3 of a plan row.
@@ -18,12 +20,21 @@ QString ValidityText(int validity);
 inline const QString kNoClass = QStringLiteral("'班级名称'不能为空，请重新选择！");
 inline const QString kNoSubject = QStringLiteral("'课程名称'不能为空，请重新选择！");
 inline const QString kNoLevel = QStringLiteral("'课程级别'不能为空，请重新选择！");
+inline const QString kNoLessons = QStringLiteral("'早自习课时'、'上下午课时'、'晚自习课时'不能都为0，请重新输入！");
 inline const QString kSameAsSync = QStringLiteral("'课程名称'与'同步课程'不能相同，请重新选择！");
 inline const QString kTeachesAlready = QStringLiteral("已经任教此课程，请重新选择！");  // after 'name'
 inline const QString kTeachingExists = QStringLiteral("任教此课程已经存在，请重新选择！");  // after 'name'
 inline const QString kClassHasSubject = QStringLiteral("班级已经存在此课程，请重新选择！");
 inline const QString kSelectRow = QStringLiteral("请选择一条记录后再进行此操作！");
 inline const QString kDeleteQuestion = QStringLiteral("一定要删除该教学计划吗？");
+
+// Placed lessons of an edited row.
+// The question before an edit touches `hand` hand-placed lessons (Yes keeps, No takes out).
+QString HandLessonsQuestion(int hand);
+// What became of the touched lessons, e.g. "已排的5节课中，4节按修改后的计划保留，1节被删除。".
+QString LessonsOutcomeText(const PlanEditOutcome& outcome);
+// The question before an import, when the plan has `hand` hand-placed lessons.
+QString ImportHandLessonsQuestion(int hand);
 
 // Import.
 inline const QString kImportCaption = QStringLiteral("导入教学计划");

@@ -223,8 +223,10 @@ std::vector<int> RestrictionService::ExclusionCandidates(const std::vector<int>&
 }
 
 bool RestrictionService::Excludes(int teacher, int other) const {
+    // A pair binds both teachers, so it shows under either of them however it was entered.
     return std::any_of(m_ws.exclusions.begin(), m_ws.exclusions.end(), [&](const ExclusionRow& x) {
-        return x.teacher == teacher && x.excludedTeacher == other;
+        return (x.teacher == teacher && x.excludedTeacher == other) ||
+               (x.teacher == other && x.excludedTeacher == teacher);
     });
 }
 
@@ -240,13 +242,16 @@ RestrictionChange RestrictionService::SetExclusion(const std::vector<int>& selec
     if (QString err = store::LockProject(m_db, m_ws.kbid); !err.isEmpty())
         return {RestrictionChange::Status::Failed, {}, DatabaseFailure(err), 0, {}};
 
-    // Teachers (by key) that already have the pair (T, other).
+    // Teachers (by key) that already form a pair with `other`, entered either way round: a pair is
+    // stored once.
     QSet<int> paired;
     {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        if (QString err = store::Exec(q, u"SELECT TeacherID FROM TeacherHC WHERE KBID = ? AND HCTeacherID = ?"_s,
-                                      {m_ws.kbid, otherKey});
+        if (QString err = store::Exec(q,
+                                      u"SELECT TeacherID FROM TeacherHC WHERE KBID = ? AND HCTeacherID = ? "
+                                      u"UNION SELECT HCTeacherID FROM TeacherHC WHERE KBID = ? AND TeacherID = ?"_s,
+                                      {m_ws.kbid, otherKey, m_ws.kbid, otherKey});
             !err.isEmpty())
             return {RestrictionChange::Status::Failed, {}, DatabaseFailure(err), 0, {}};
         while (q.next()) paired.insert(q.value(0).toInt());
@@ -261,8 +266,10 @@ RestrictionChange RestrictionService::SetExclusion(const std::vector<int>& selec
         const QString err =
             excluded ? store::Exec(m_db, u"INSERT INTO TeacherHC (KBID, TeacherID, HCTeacherID) VALUES (?, ?, ?)"_s,
                                    {m_ws.kbid, key, otherKey})
-                     : store::Exec(m_db, u"DELETE FROM TeacherHC WHERE KBID = ? AND TeacherID = ? AND HCTeacherID = ?"_s,
-                                   {m_ws.kbid, key, otherKey});
+                     : store::Exec(m_db,
+                                   u"DELETE FROM TeacherHC WHERE KBID = ? AND ((TeacherID = ? AND HCTeacherID = ?) "
+                                   u"OR (TeacherID = ? AND HCTeacherID = ?))"_s,
+                                   {m_ws.kbid, key, otherKey, otherKey, key});
         if (!err.isEmpty()) return {RestrictionChange::Status::Failed, {}, DatabaseFailure(err), 0, {}};
         changed.push_back(t);
     }
@@ -274,8 +281,10 @@ RestrictionChange RestrictionService::SetExclusion(const std::vector<int>& selec
         if (excluded)
             m_ws.exclusions.push_back({t, other});
         else
-            std::erase_if(m_ws.exclusions,
-                          [&](const ExclusionRow& x) { return x.teacher == t && x.excludedTeacher == other; });
+            std::erase_if(m_ws.exclusions, [&](const ExclusionRow& x) {
+                return (x.teacher == t && x.excludedTeacher == other) ||
+                       (x.teacher == other && x.excludedTeacher == t);
+            });
     }
     out.status = RestrictionChange::Status::Done;
     out.changed = static_cast<int>(changed.size());

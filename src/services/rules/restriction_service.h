@@ -71,10 +71,11 @@ public:
     // ---- Teacher exclusions ----------------------------------------------------------------
     // The exclusion list: every teacher not in `selected`, by name.
     std::vector<int> ExclusionCandidates(const std::vector<int>& selected) const;
-    // A pair (teacher, other) was entered for `teacher` (the check mark shown under him).
+    // The two teachers form a pair, entered for either of them (the check mark shown under both).
     bool Excludes(int teacher, int other) const;
-    // Checking `other`: stores the pair (T, other) for every selected teacher T without it.
-    // Unchecking: removes the pairs (T, other) that exist. One transaction for all of them.
+    // Checking `other`: stores the pair (T, other) for every selected teacher T that forms no pair
+    // with `other` yet, either way round (a pair is stored once). Unchecking: removes the pairs of
+    // T and `other`, either way round. One transaction for all of them.
     RestrictionChange SetExclusion(const std::vector<int>& selected, int other, bool excluded);
 
 private:

@@ -1,5 +1,7 @@
 #include "services/views/cell_text.h"
 
+#include <QStringList>
+
 using namespace Qt::StringLiterals;
 
 namespace kelvora::workspace {
@@ -60,6 +62,33 @@ QString CellText(const NameTable& names, int klass, const KBCell& cell, const Ce
     QString text;
     for (const LessonEntry& e : cell) AppendLessonLines(text, names, klass, e, options);
     return text;
+}
+
+int LineUnits(const QString& line) {
+    int units = 0;
+    for (const QChar c : line) units += c.unicode() < 0x100 ? 1 : 2;
+    return units;
+}
+
+void AppendCombinedLessonLines(QString& text, const NameTable& names, const CombinedLesson& lesson,
+                               const CellTextOptions& options, int lineUnits) {
+    const LessonEntry& entry = lesson.entry;
+    if (entry.subject <= 0) return;
+    const QString marker = WeekMarker(entry.weekValidity);
+    auto fits = [lineUnits](const QString& line) { return lineUnits <= 0 || LineUnits(line) <= lineUnits; };
+    QStringList classNames;
+    for (int c : lesson.classes) classNames << names.Class(c);
+    QString who = classNames.join(u'+');
+    if (!fits(who + marker) && !lesson.group.isEmpty()) who = lesson.group;
+    const QString subject = names.Subject(entry.subject);
+    if (options.subjectName && fits(who + u' ' + subject + marker)) {
+        AddLine(text, who + u' ' + subject, marker);
+    } else {
+        AddLine(text, who, marker);
+        if (options.subjectName) AddLine(text, subject, marker);
+    }
+    if (options.teacherName && entry.teacher > 0) AddLine(text, names.Teacher(entry.teacher), marker);
+    if (options.venueName && entry.venue > 0) AddLine(text, names.Venue(entry.venue), marker);
 }
 
 void AppendPanelLines(QString& text, const NameTable& names, int klass, const LessonEntry& entry) {

@@ -45,6 +45,25 @@ void AppendLessonLines(QString& text, const NameTable& names, int klass, const L
                        const CellTextOptions& options);
 // The text of all lessons of a class cell.
 QString CellText(const NameTable& names, int klass, const KBCell& cell, const CellTextOptions& options);
+// A lesson that several classes of a combined-class group (HBKE) take together, as a teacher or
+// venue view shows it once: the classes in class order and the group's name.
+struct CombinedLesson {
+    LessonEntry entry;
+    std::vector<int> classes;
+    QString group;
+};
+
+// Width of a line in half-width units: a character outside Latin-1 (a Chinese character) counts 2.
+int LineUnits(const QString& line);
+
+// Adds the lines of a combined lesson: its classes joined by "+" and the subject on one line
+// ("1班+2班 体育") when that fits `lineUnits` (0 = no limit), else the classes on a line of their
+// own, else the group's name ("合班一 体育" or two lines); then the teacher and venue lines as the
+// options say. The class list is shown whatever the class-name option, since it tells what the
+// lesson is. Week markers as AppendLessonLines.
+void AppendCombinedLessonLines(QString& text, const NameTable& names, const CombinedLesson& lesson,
+                               const CellTextOptions& options, int lineUnits);
+
 // The current-teacher panel's two lines of a lesson: class name and subject name, both marked.
 void AppendPanelLines(QString& text, const NameTable& names, int klass, const LessonEntry& entry);
 

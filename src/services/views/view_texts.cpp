@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/primitives.h"
+
 using namespace Qt::StringLiterals;
 
 namespace kelvora::workspace {
@@ -27,6 +29,82 @@ std::vector<int> RowIndex(const std::vector<int>& items, size_t count) {
         if (items[i] >= 1 && static_cast<size_t>(items[i]) <= count)
             rowOf[static_cast<size_t>(items[i] - 1)] = static_cast<int>(i) + 2;
     return rowOf;
+}
+
+// The lessons of each cell of a teacher or venue view, a combined-class lesson once with all its
+// classes.
+using GatheredLessons = std::vector<std::vector<CombinedLesson>>;
+
+void Gather(const WorkingSet& ws, GatheredLessons& cells, std::size_t index, int klass, const LessonEntry& e) {
+    if (e.subject <= 0) return;
+    std::vector<CombinedLesson>& list = cells[index];
+    const CombinedLookup group = FindCombinedGroup(ws, klass, e.subject, e.teacher);
+    const QString groupName = group.found ? QString::fromStdString(group.group) : QString();
+    if (group.found)
+        for (CombinedLesson& l : list)
+            if (l.group == groupName && l.entry.subject == e.subject && l.entry.teacher == e.teacher &&
+                l.entry.weekValidity == e.weekValidity) {
+                l.classes.push_back(klass);
+                return;
+            }
+    list.push_back({e, {klass}, groupName});
+}
+
+// Half-width characters a line of the view's cells holds: the grids' font draws a Latin
+// character about 6 px wide and a Chinese one about 12 px, less a few pixels of margin.
+int LineUnitsOf(const GridLayout& layout) { return std::max(4, (layout.defaultColWidth - 6) / 6); }
+
+// The teacher and venue views' lessons by cell; empty for the other views.
+GatheredLessons GatherByTime(const WorkingSet& ws, const ViewModel& view) {
+    const GridLayout& layout = view.layout;
+    GatheredLessons cells;
+    const bool week = view.kind == ViewKind::TeacherWeek || view.kind == ViewKind::VenueWeek;
+    const bool overview = view.kind == ViewKind::TeacherOverview || view.kind == ViewKind::VenueOverview;
+    if ((!week && !overview) || ws.grid.IsNull()) return cells;
+    cells.resize(static_cast<std::size_t>(std::max(0, layout.rows * layout.cols)));
+    const int periods = ws.format.PeriodCount();
+    const int lastDay = std::min(ws.format.LastDay(), ws.grid.Days() + 1);
+    const int lastPeriod = std::min(periods, ws.grid.Periods());
+    const int classCount = std::min(static_cast<int>(ws.classes.size()), ws.grid.Classes());
+    const bool byTeacher = view.kind == ViewKind::TeacherWeek || view.kind == ViewKind::TeacherOverview;
+    auto inGrid = [&](int row, int col) { return row >= 0 && row < layout.rows && col >= 0 && col < layout.cols; };
+    auto index = [&](int row, int col) { return static_cast<std::size_t>(row * layout.cols + col); };
+    if (week) {
+        const int who = view.nodeRow;
+        if (who < 1) return cells;
+        for (int c = 1; c <= classCount; ++c)
+            for (int d = 2; d <= lastDay; ++d)
+                for (int p = 1; p <= lastPeriod; ++p) {
+                    if (!inGrid(p, d)) continue;
+                    for (const LessonEntry& e : ws.grid.Cell(d, p, c))
+                        if ((byTeacher ? e.teacher : e.venue) == who) Gather(ws, cells, index(p, d), c, e);
+                }
+        return cells;
+    }
+    const std::vector<int> rowOf = RowIndex(view.items, byTeacher ? ws.teachers.size() : ws.venues.size());
+    for (int c = 1; c <= classCount; ++c)
+        for (int d = 2; d <= lastDay; ++d)
+            for (int p = 1; p <= lastPeriod; ++p)
+                for (const LessonEntry& e : ws.grid.Cell(d, p, c)) {
+                    const int who = byTeacher ? e.teacher : e.venue;
+                    if (who < 1 || static_cast<size_t>(who) > rowOf.size()) continue;
+                    const int row = rowOf[static_cast<size_t>(who - 1)];
+                    const int col = OverviewColumn(d, p, periods);
+                    if (row > 0 && inGrid(row, col)) Gather(ws, cells, index(row, col), c, e);
+                }
+    return cells;
+}
+
+QString LessonsText(const NameTable& names, const std::vector<CombinedLesson>& lessons,
+                    const CellTextOptions& options, int lineUnits) {
+    QString text;
+    for (const CombinedLesson& l : lessons) {
+        if (l.classes.size() == 1)
+            AppendLessonLines(text, names, l.classes.front(), l.entry, options);
+        else
+            AppendCombinedLessonLines(text, names, l, options, lineUnits);
+    }
+    return text;
 }
 
 }  // namespace
@@ -96,18 +174,13 @@ std::vector<QString> FillViewTexts(const WorkingSet& ws, const ViewModel& view,
             break;
         }
         case ViewKind::TeacherWeek:
-        case ViewKind::VenueWeek: {
-            const int who = view.nodeRow;
-            if (who < 1) break;
-            const bool byTeacher = view.kind == ViewKind::TeacherWeek;
-            for (int c = 1; c <= classCount; ++c)
-                for (int d = 2; d <= lastDay; ++d)
-                    for (int p = 1; p <= lastPeriod; ++p) {
-                        if (!inGrid(p, d)) continue;
-                        for (const LessonEntry& e : ws.grid.Cell(d, p, c))
-                            if ((byTeacher ? e.teacher : e.venue) == who)
-                                AppendLessonLines(cellAt(p, d), names, c, e, options);
-                    }
+        case ViewKind::VenueWeek:
+        case ViewKind::TeacherOverview:
+        case ViewKind::VenueOverview: {
+            const GatheredLessons cells = GatherByTime(ws, view);
+            const int units = LineUnitsOf(layout);
+            for (size_t i = 0; i < cells.size() && i < texts.size(); ++i)
+                if (!cells[i].empty()) texts[i] = LessonsText(names, cells[i], options, units);
             break;
         }
         case ViewKind::ClassOverview:
@@ -124,28 +197,42 @@ std::vector<QString> FillViewTexts(const WorkingSet& ws, const ViewModel& view,
                     }
             }
             break;
-        case ViewKind::TeacherOverview:
-        case ViewKind::VenueOverview: {
-            const bool byTeacher = view.kind == ViewKind::TeacherOverview;
-            const std::vector<int> rowOf =
-                RowIndex(view.items, byTeacher ? ws.teachers.size() : ws.venues.size());
-            for (int c = 1; c <= classCount; ++c)
-                for (int d = 2; d <= lastDay; ++d)
-                    for (int p = 1; p <= lastPeriod; ++p)
-                        for (const LessonEntry& e : ws.grid.Cell(d, p, c)) {
-                            const int who = byTeacher ? e.teacher : e.venue;
-                            if (who < 1 || static_cast<size_t>(who) > rowOf.size()) continue;
-                            const int row = rowOf[static_cast<size_t>(who - 1)];
-                            const int col = OverviewColumn(d, p, periods);
-                            if (row > 0 && inGrid(row, col))
-                                AppendLessonLines(cellAt(row, col), names, c, e, options);
-                        }
-            break;
-        }
         case ViewKind::None:
             break;
     }
     return texts;
+}
+
+std::vector<QString> FillViewToolTips(const WorkingSet& ws, const ViewModel& view,
+                                      const CellTextOptions& options) {
+    std::vector<QString> tips(static_cast<size_t>(std::max(0, view.layout.rows * view.layout.cols)));
+    const GatheredLessons cells = GatherByTime(ws, view);
+    const NameTable names(ws);
+    for (size_t i = 0; i < cells.size() && i < tips.size(); ++i) {
+        const bool combined = std::any_of(cells[i].begin(), cells[i].end(),
+                                          [](const CombinedLesson& l) { return l.classes.size() > 1; });
+        if (!combined) continue;
+        QString tip;
+        for (const CombinedLesson& l : cells[i]) {
+            QString line;
+            if (l.classes.size() > 1) {
+                if (!l.group.isEmpty()) line = l.group + u'：';
+                QStringList classNames;
+                for (int c : l.classes) classNames << names.Class(c);
+                line += classNames.join(u'、');
+            } else {
+                line = names.Class(l.classes.front());
+            }
+            line += u' ' + names.Subject(l.entry.subject);
+            if (l.entry.teacher > 0) line += u'（' + names.Teacher(l.entry.teacher) + u'）';
+            if (options.venueName && l.entry.venue > 0) line += u' ' + names.Venue(l.entry.venue);
+            line += WeekMarker(l.entry.weekValidity);
+            if (!tip.isEmpty()) tip += u'\n';
+            tip += line;
+        }
+        tips[i] = tip;
+    }
+    return tips;
 }
 
 }  // namespace kelvora::workspace

@@ -39,4 +39,10 @@ ViewModel BuildViewModel(const WorkingSet& ws, ViewKind kind, int row);
 std::vector<QString> FillViewTexts(const WorkingSet& ws, const ViewModel& view,
                                    const CellTextOptions& options);
 
+// Tool tips of the cells that hold a combined-class lesson in a teacher or venue view: every
+// lesson of the cell on a line, a combined one with its group and all its classes
+// ("合班一：1班、2班、3班 体育（张老师）"). Empty for every other cell and view: the cell's own text
+// is its tip.
+std::vector<QString> FillViewToolTips(const WorkingSet& ws, const ViewModel& view, const CellTextOptions& options);
+
 }  // namespace kelvora::workspace
