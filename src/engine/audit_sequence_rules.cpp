@@ -150,14 +150,22 @@ void Partner(const Index& ix, const Entry& e, std::vector<Finding>& out) {
 }
 
 // The lessons of a class's subject and teacher in the main segment, in week order, each as its
-// first and last cell; a lesson in the next period of the same day continues the lesson before.
+// first and last cell; a later period of a block continues the lesson before it. Two single
+// lessons that meet only across the lunch break are two lessons.
 std::vector<std::pair<Pos, Pos>> LessonsInOrder(const Index& ix, int klass, int subject, int teacher) {
     std::vector<std::pair<Pos, Pos>> lessons;
     const auto [first, last] = ix.SegmentPeriods(1);
     for (int d = ix.FirstDay(); d <= ix.LastDay(); ++d)
         for (int p = first; p <= last; ++p) {
-            if (!Walk{ix}.Holds(klass, d, p, subject, teacher)) continue;
-            if (!lessons.empty() && lessons.back().second == Pos{d, p - 1})
+            bool held = false, continues = false;
+            for (const int n : ix.Cell(klass, d, p)) {
+                const Entry& e = ix.entries[static_cast<std::size_t>(n)];
+                if (e.subject != subject || e.teacher != teacher) continue;
+                held = true;
+                continues = continues || e.blockPos > 1;
+            }
+            if (!held) continue;
+            if (continues && !lessons.empty() && lessons.back().second == Pos{d, p - 1})
                 lessons.back().second = {d, p};
             else
                 lessons.push_back({{d, p}, {d, p}});

@@ -379,9 +379,12 @@ void MainFormTest::askToSave() {
     QFETCH(bool, saveFails);
 
     Window w(true);
-    if (saveFails)  // the plan counters cannot be written: the save transaction fails
+    if (saveFails) {  // neither lessons nor plan counters can be written: the save transaction fails
         w.data.Run(
             u"CREATE TRIGGER refuse BEFORE UPDATE ON ClassPlan BEGIN SELECT RAISE(FAIL, 'disk full'); END"_s);
+        w.data.Run(
+            u"CREATE TRIGGER refuseLessons BEFORE INSERT ON ClassKB BEGIN SELECT RAISE(FAIL, 'disk full'); END"_s);
+    }
     w.data.AddPlan(w.school.kbid, w.school.grade1, w.school.class1, w.school.subject, 0);
     QVERIFY(w.main->LoadProject(w.school.kbid));
     WorkingSet& ws = w.main->Ws();

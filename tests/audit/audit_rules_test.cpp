@@ -192,6 +192,21 @@ const RuleCase kCases[] = {
      Strict(),
      {},
      {}},
+    // Two single lessons that meet only across the lunch break are two lessons, not one: class 1
+    // has had both by Monday afternoon, class 2 has its first on Tuesday.
+    {"singles_either_side_of_lunch_are_two_lessons",
+     [](WorkingSet& ws) {
+         AddPlan(ws, 1, 1, 1, kEveryWeek, {0, 2, 0});
+         AddPlan(ws, 2, 1, 1, kEveryWeek, {0, 2, 0});
+         ws.plan[0].executed = ws.plan[1].executed = {0, 2, 0};
+         Put(ws, 1, kMon, 5, Auto(1, 1));
+         Put(ws, 1, kMon, 6, Auto(1, 1));
+         Put(ws, 2, kTue, 3, Auto(1, 1));
+         Put(ws, 2, kWed, 3, Auto(1, 1));
+     },
+     Strict(),
+     {},
+     {Breach::ProgressBehind}},
     {"a_lesson_behind_with_progress_preferred_only",
      [](WorkingSet& ws) {
          AddPlan(ws, 1, 1, 1, kEveryWeek, {0, 2, 0});
