@@ -69,12 +69,29 @@ std::pair<Owner, int> OwnerOfNode(const app::TreeNodeRef& node) {
     }
 }
 
-QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel) {
+// The end both export dialogs share: a wrapped hint, the progress bar and the 导出/取消 row;
+// 导出 runs `run`. Returns the progress bar.
+template <typename Run>
+QProgressBar* AddExportFooter(QDialog* dialog, QVBoxLayout* layout, const QString& hintText, Run run) {
+    auto* hint = new QLabel(hintText);
+    hint->setWordWrap(true);
+    auto* progress = new QProgressBar;
+    progress->setObjectName(u"ProgressBar1"_s);
+    progress->setTextVisible(false);
+    progress->setValue(0);
+    QPushButton* ok = forms::DialogButton(u"导出"_s, u"OkBtn"_s);
+    QPushButton* cancel = forms::DialogButton(u"取消"_s, u"CancelBtn"_s);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, dialog, run);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(ok);
     row->addWidget(cancel);
-    return row;
+    layout->addWidget(hint);
+    layout->addWidget(progress);
+    layout->addLayout(row);
+    return progress;
 }
 
 }  // namespace
@@ -121,26 +138,14 @@ TKBIcsExportForm::TKBIcsExportForm(QSqlDatabase db, const WorkingSet& ws, const 
     auto* termBox = new QGroupBox(u"学期"_s);
     (new QVBoxLayout(termBox))->addWidget(m_termLabel);
 
-    auto* hint = new QLabel(
-        u"每节课成为一个每周（单双周课隔周）重复的日程，导入手机或电脑的日历即可查看。"
-        u"当前课表导出为一个文件，其它选择每个课表一个文件，放在所选的文件夹中。"_s);
-    hint->setWordWrap(true);
-    m_progress = new QProgressBar;
-    m_progress->setObjectName(u"ProgressBar1"_s);
-    m_progress->setTextVisible(false);
-    m_progress->setValue(0);
-    QPushButton* ok = forms::DialogButton(u"导出"_s, u"OkBtn"_s);
-    QPushButton* cancel = forms::DialogButton(u"取消"_s, u"CancelBtn"_s);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { OkBtnClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(what);
     layout->addWidget(termBox);
-    layout->addWidget(hint);
-    layout->addWidget(m_progress);
-    layout->addLayout(ButtonRow(ok, cancel));
+    m_progress = AddExportFooter(
+        this, layout,
+        u"每节课成为一个每周（单双周课隔周）重复的日程，导入手机或电脑的日历即可查看。"
+        u"当前课表导出为一个文件，其它选择每个课表一个文件，放在所选的文件夹中。"_s,
+        [this] { OkBtnClick(); });
 }
 
 bool TKBIcsExportForm::OkBtnClick() {
@@ -217,24 +222,13 @@ TKBHtmlExportForm::TKBHtmlExportForm(const WorkingSet& ws, const app::DisplayOpt
     folderRow->addWidget(new QLabel(u"文件夹："_s));
     folderRow->addWidget(m_folder, 1);
     folderRow->addWidget(browse);
-    auto* hint = new QLabel(
-        u"每个班级、教师和场地的课表和各总课表各成一个网页，index.html 为目录，"
-        u"可在手机和电脑的浏览器中打开，或放到学校网站上。再次导出时刷新文件夹中的网页。"_s);
-    hint->setWordWrap(true);
-    m_progress = new QProgressBar;
-    m_progress->setObjectName(u"ProgressBar1"_s);
-    m_progress->setTextVisible(false);
-    m_progress->setValue(0);
-    QPushButton* ok = forms::DialogButton(u"导出"_s, u"OkBtn"_s);
-    QPushButton* cancel = forms::DialogButton(u"取消"_s, u"CancelBtn"_s);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { OkBtnClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(folderRow);
-    layout->addWidget(hint);
-    layout->addWidget(m_progress);
-    layout->addLayout(ButtonRow(ok, cancel));
+    m_progress = AddExportFooter(
+        this, layout,
+        u"每个班级、教师和场地的课表和各总课表各成一个网页，index.html 为目录，"
+        u"可在手机和电脑的浏览器中打开，或放到学校网站上。再次导出时刷新文件夹中的网页。"_s,
+        [this] { OkBtnClick(); });
 }
 
 bool TKBHtmlExportForm::OkBtnClick() {
