@@ -138,11 +138,7 @@ QString Database::OpenFile(const QString& path) {
         pragma.exec(u"PRAGMA journal_mode = WAL"_s);
         pragma.exec(u"PRAGMA synchronous = NORMAL"_s);
     }
-    if (QString err = HasSchema(db) ? ExtendSchema(db) : CreateSchema(db); !err.isEmpty()) {
-        db = QSqlDatabase();
-        return Fail(err);
-    }
-    if (QString err = UpgradeSchema(db); !err.isEmpty()) {
+    if (QString err = HasSchema(db) ? UpgradeSchema(db) : CreateSchema(db); !err.isEmpty()) {
         db = QSqlDatabase();
         return Fail(err);
     }
@@ -180,8 +176,7 @@ QString Database::OpenServer(const ServerAddress& server) {
             // Notices (e.g. of cascading drops) are not for the user's terminal.
             if (err.isEmpty() && !q.exec(u"SET client_min_messages TO warning"_s)) err = q.lastError().text();
         }
-        if (err.isEmpty()) err = HasSchema(db) ? ExtendSchema(db) : CreateSchema(db);
-        if (err.isEmpty()) err = UpgradeSchema(db);
+        if (err.isEmpty()) err = HasSchema(db) ? UpgradeSchema(db) : CreateSchema(db);
     }
     if (!err.isEmpty()) return Fail(err);
     RememberServerConnection(Connection());

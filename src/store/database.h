@@ -43,8 +43,8 @@ public:
 
     // Opens the SQLite file at `address`, or the server database a postgresql:// address names.
     // A missing or empty file, or an empty server database, is given the full schema and the
-    // delivered rows. An existing schema of ours only gains the tables added since (ExtendSchema and
-    // UpgradeSchema, schema.h). A file that holds tables but not ours
+    // delivered rows. An existing schema of ours only gains the tables added since (UpgradeSchema,
+    // schema.h). A file that holds tables but not ours
     // (another program's) is refused untouched with ForeignDatabaseMessage(); a server database
     // is not checked so (it may hold other programs' schemas beside ours).
     // Returns the error text, empty on success.

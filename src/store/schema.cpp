@@ -187,7 +187,7 @@ QString CreateSchema(QSqlDatabase& db) {
         if (!q.exec(u"SELECT pg_advisory_xact_lock(4805397)"_s)) return q.lastError().text();
         if (HasSchema(db)) {
             const QString err = tx.Commit();
-            return err.isEmpty() ? ExtendSchema(db) : err;
+            return err.isEmpty() ? UpgradeSchema(db) : err;
         }
     }
     for (const Table& t : Tables()) {
@@ -213,20 +213,19 @@ QString CreateSchema(QSqlDatabase& db) {
             return err;
     }
     if (QString err = tx.Commit(); !err.isEmpty()) return err;
-    return ExtendSchema(db);
+    return UpgradeSchema(db);
 }
 
 // ---- Later additions to the schema ------------------------------------------------------------
 // Each step creates what it adds when it is missing, and alters nothing that exists, so a
 // database of an older version is brought up to date in place when it is opened.
 
-QString ExtendSchema(const QSqlDatabase& db) {
-    // Step 1: ZHState, the per-account state (the project an account works on, failed sign-ins).
-    return EnsureAccountStateTable(db);
-}
-
 QString UpgradeSchema(QSqlDatabase& db) {
     if (!HasSchema(db)) return u"数据库中没有排课系统的表，不能升级"_s;
+    // Step 1: ZHState, the per-account state (the project an account works on, failed sign-ins);
+    // it takes its own transaction and lock.
+    if (QString err = EnsureAccountStateTable(db); !err.isEmpty()) return err;
+    // Step 2: KBTerm.
     const bool postgres = DialectOf(db) == Dialect::PostgreSQL;
     Transaction tx(db);
     if (!tx.Started()) return tx.Error();

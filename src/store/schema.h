@@ -2,10 +2,9 @@
 // The database schema: every table and field the program uses, and the delivered content of a
 // new database file (the Admin account and the display switches).
 //
-// Extensions beyond the delivered tables (each one a step of ExtendSchema or UpgradeSchema, applied
-// in place when an older database is opened, and part of a new database from the start):
-//   ZHState (one row per account: the project it works on, its failed sign-ins; account_state.h),
-//     created by ExtendSchema.
+// Extensions beyond the delivered tables (each one a step of UpgradeSchema, applied in place when
+// an older database is opened, and part of a new database from the start):
+//   ZHState (one row per account: the project it works on, its failed sign-ins; account_state.h).
 //   KBTerm (KBTermID key, KBID, XQKSRQ text, XQZS integer): the term of a project, its first day of
 //     teaching as "YYYY-MM-DD" and its number of weeks; at most one row per project. Copied and
 //     deleted with its project.
@@ -30,13 +29,10 @@ QStringList ProjectTables();
 // Creates every table and the delivered rows in an empty database. Returns the error text, or an
 // empty string on success. Runs in one transaction.
 QString CreateSchema(QSqlDatabase& db);
-// Brings an existing database of ours up to date in place: creates the tables added in later
-// versions (ZHState, see account_state.h) when missing. Nothing existing is altered.
-QString ExtendSchema(const QSqlDatabase& db);
 // True when the database already holds the table KBSet (an existing Kelvora file).
 bool HasSchema(const QSqlDatabase& db);
 // Brings a database that HasSchema() up to date with the extensions above; a step already applied
-// is skipped. Runs in one transaction. Returns the error text, empty on success.
+// is skipped. Each step runs in its own transaction. Returns the error text, empty on success.
 QString UpgradeSchema(QSqlDatabase& db);
 
 // The delivered account and its initial password.
