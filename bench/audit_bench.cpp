@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "engine/audit.h"
+#include "engine/audit/audit.h"
 #include "services/projects/sample_school.h"
 #include "services/scheduling/audit_gate.h"
 #include "store/audit_source.h"

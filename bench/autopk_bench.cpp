@@ -25,9 +25,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/audit.h"
-#include "engine/auto_schedule.h"
-#include "engine/primitives.h"
+#include "engine/audit/audit.h"
+#include "engine/search/auto_schedule.h"
+#include "engine/rules/primitives.h"
 #include "autopk/planted_school.h"
 #include "services/projects/sample_school.h"
 #include "store/database.h"

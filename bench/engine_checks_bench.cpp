@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/checks.h"
+#include "engine/rules/checks.h"
 #include "engine/reference_checks.h"
 #include "engine_fixture.h"
 

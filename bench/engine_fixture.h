@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/checks.h"
-#include "engine/hand_edits.h"
-#include "engine/working_set.h"
+#include "engine/rules/checks.h"
+#include "engine/edits/hand_edits.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::bench {
 

@@ -6,9 +6,9 @@
 
 #include <random>
 
-#include "engine/lesson_load.h"
-#include "engine/lesson_map.h"
-#include "engine/unplaced_lessons.h"
+#include "engine/analysis/lesson_load.h"
+#include "engine/analysis/lesson_map.h"
+#include "engine/analysis/unplaced_lessons.h"
 #include "engine_fixture.h"
 
 namespace kelvora::bench {

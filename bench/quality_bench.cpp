@@ -2,7 +2,7 @@
 // compares totals, pays per call.
 #include <benchmark/benchmark.h>
 
-#include "engine/quality.h"
+#include "engine/analysis/quality.h"
 #include "engine_fixture.h"
 
 namespace {

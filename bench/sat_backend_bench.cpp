@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "autopk/school_fixture.h"
-#include "engine/auto_schedule.h"
-#include "engine/candidates.h"
-#include "engine/segment_sat.h"
+#include "engine/search/auto_schedule.h"
+#include "engine/search/candidates.h"
+#include "engine/search/segment_sat.h"
 
 using namespace kelvora;
 using Clock = std::chrono::steady_clock;

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "forms/shell/main_form.h"
-#include "engine/primitives.h"
+#include "engine/rules/primitives.h"
 #include "services/projects/sample_school.h"
 #include "store/database.h"
 #include "store/sql.h"

@@ -1,6 +1,6 @@
 // kelvora-cli audit: every hard rule the stored timetable of a project breaks, in words. The
 // project is read by the audit's own loader, not the one the scheduler uses.
-#include "engine/audit.h"
+#include "engine/audit/audit.h"
 #include "cli/cli.h"
 #include "store/audit_source.h"
 #include "store/database.h"

@@ -1,6 +1,6 @@
 // kelvora-cli import: the base-data spreadsheet import of the dialogs, for scripts.
 #include "cli/cli.h"
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "services/basedata/base_data_service.h"
 #include "services/spreadsheet/spreadsheet.h"
 #include "store/database.h"

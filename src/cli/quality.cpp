@@ -1,5 +1,5 @@
 // kelvora-cli quality: how the stored timetable of a project fares on the soft measures.
-#include "engine/quality.h"
+#include "engine/analysis/quality.h"
 #include "cli/cli.h"
 #include "services/quality/quality_summary.h"
 #include "services/spreadsheet/spreadsheet.h"

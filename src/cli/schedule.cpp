@@ -3,7 +3,7 @@
 
 #include "cli/cli.h"
 #include "cli/timings.h"
-#include "engine/auto_schedule.h"
+#include "engine/search/auto_schedule.h"
 #include "services/scheduling/schedule_request.h"
 #include "store/database.h"
 #include "store/lessons_digest.h"

@@ -1,6 +1,6 @@
 // kelvora-cli where: the map of where a class's next lesson of a subject may go, as text.
 #include "cli/cli.h"
-#include "engine/lesson_map.h"
+#include "engine/analysis/lesson_map.h"
 #include "store/database.h"
 #include "store/projects_table.h"
 #include "store/settings.h"

@@ -6,7 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
-#include "engine/audit_input.h"
+#include "engine/audit/audit_input.h"
 
 namespace kelvora::store {
 

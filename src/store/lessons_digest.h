@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::store {
 

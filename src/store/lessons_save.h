@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::store {
 

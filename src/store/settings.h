@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "engine/schedule_settings.h"
+#include "engine/model/schedule_settings.h"
 
 namespace kelvora::store {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::store {
 

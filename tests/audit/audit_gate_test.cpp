@@ -6,7 +6,7 @@
 #include "audit/rule_school.h"
 #include "audit/seeded_runs.h"
 #include "audit/timetable_lab.h"
-#include "engine/primitives.h"
+#include "engine/rules/primitives.h"
 #include "services/projects/sample_school.h"
 #include "services/scheduling/audit_gate.h"
 #include "store/store_fixture.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <set>
 
-#include "engine/audit.h"
+#include "engine/audit/audit.h"
 #include "engine/school_builder.h"
 
 namespace kelvora {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/schedule_settings.h"
-#include "engine/working_set.h"
+#include "engine/model/schedule_settings.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::testing {
 

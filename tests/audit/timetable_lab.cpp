@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/primitives.h"
+#include "engine/rules/primitives.h"
 #include "services/scheduling/audit_gate.h"
 
 namespace kelvora::testing {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/audit.h"
-#include "engine/auto_schedule.h"
-#include "engine/working_set.h"
+#include "engine/audit/audit.h"
+#include "engine/search/auto_schedule.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::testing {
 

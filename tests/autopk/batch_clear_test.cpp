@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "autopk/school_fixture.h"
-#include "engine/batch_schedule.h"
-#include "engine/clear_schedule.h"
+#include "engine/edits/batch_schedule.h"
+#include "engine/edits/clear_schedule.h"
 
 namespace kelvora {
 namespace {

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "autopk/school_fixture.h"
-#include "engine/audit.h"
+#include "engine/audit/audit.h"
 #include "store/database.h"
 #include "store/projects_table.h"
 #include "store/sql.h"

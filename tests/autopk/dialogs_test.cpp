@@ -14,7 +14,7 @@
 
 #include "forms/shell/main_form.h"
 #include "forms/shell/messenger.h"
-#include "engine/audit.h"
+#include "engine/audit/audit.h"
 #include "services/projects/sample_school.h"
 #include "store/database.h"
 #include "store/settings.h"

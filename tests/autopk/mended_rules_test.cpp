@@ -7,9 +7,9 @@
 #include <set>
 
 #include "autopk/school_fixture.h"
-#include "engine/auto_schedule.h"
-#include "engine/candidates.h"
-#include "engine/checks.h"
+#include "engine/search/auto_schedule.h"
+#include "engine/search/candidates.h"
+#include "engine/rules/checks.h"
 
 namespace kelvora {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/primitives.h"
-#include "engine/working_set.h"
+#include "engine/rules/primitives.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::testing {
 

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "autopk/school_fixture.h"
-#include "engine/auto_schedule.h"
-#include "engine/candidates.h"
+#include "engine/search/auto_schedule.h"
+#include "engine/search/candidates.h"
 
 namespace kelvora {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "autopk/planted_school.h"
 #include "autopk/school_fixture.h"
-#include "engine/auto_schedule.h"
-#include "engine/judgement.h"
+#include "engine/search/auto_schedule.h"
+#include "engine/search/judgement.h"
 
 namespace kelvora {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "autopk/planted_school.h"
 #include "autopk/school_fixture.h"
-#include "engine/auto_schedule.h"
-#include "engine/candidates.h"
-#include "engine/segment_backend.h"
-#include "engine/segment_sat.h"
+#include "engine/search/auto_schedule.h"
+#include "engine/search/candidates.h"
+#include "engine/search/segment_backend.h"
+#include "engine/search/segment_sat.h"
 
 namespace kelvora {
 namespace {

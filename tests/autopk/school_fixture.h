@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "engine/audit.h"
-#include "engine/primitives.h"
-#include "engine/working_set.h"
+#include "engine/audit/audit.h"
+#include "engine/rules/primitives.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::testing {
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "autopk/school_fixture.h"
-#include "engine/auto_schedule.h"
+#include "engine/search/auto_schedule.h"
 
 namespace kelvora {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "autopk/school_fixture.h"
-#include "engine/auto_schedule.h"
+#include "engine/search/auto_schedule.h"
 
 namespace kelvora {
 namespace {

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "services/basedata/base_data_service.h"
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "store/store_fixture.h"
 #include "store/working_set_store.h"
 

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/audit.h"
+#include "engine/audit/audit.h"
 #include "services/spreadsheet/spreadsheet.h"
 #include "store/accounts.h"
 #include "store/database.h"

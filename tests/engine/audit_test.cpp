@@ -1,12 +1,12 @@
-#include "engine/audit.h"
+#include "engine/audit/audit.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
 
-#include "engine/checks.h"
-#include "engine/hand_edits.h"
+#include "engine/rules/checks.h"
+#include "engine/edits/hand_edits.h"
 #include "engine/random_school.h"
 #include "engine/school_builder.h"
 

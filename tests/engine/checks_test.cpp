@@ -1,4 +1,4 @@
-#include "engine/checks.h"
+#include "engine/rules/checks.h"
 
 #include <gtest/gtest.h>
 

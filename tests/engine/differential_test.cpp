@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "engine/checks.h"
+#include "engine/rules/checks.h"
 #include "engine/random_school.h"
 #include "engine/reference_checks.h"
 #include "engine/verdict_print.h"

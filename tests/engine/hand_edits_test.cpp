@@ -1,8 +1,8 @@
-#include "engine/hand_edits.h"
+#include "engine/edits/hand_edits.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/primitives.h"
+#include "engine/rules/primitives.h"
 #include "engine/school_builder.h"
 
 namespace kelvora {

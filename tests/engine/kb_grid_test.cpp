@@ -1,4 +1,4 @@
-#include "engine/kb_grid.h"
+#include "engine/model/kb_grid.h"
 
 #include <gtest/gtest.h>
 

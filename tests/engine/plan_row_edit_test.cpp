@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/audit.h"
-#include "engine/plan_rows.h"
+#include "engine/audit/audit.h"
+#include "engine/edits/plan_rows.h"
 #include "school_builder.h"
 
 namespace kelvora {

@@ -1,7 +1,7 @@
 // Removing plan rows with their placed lessons, and the rule rows of a pair or plan entry.
 #include <gtest/gtest.h>
 
-#include "engine/plan_rows.h"
+#include "engine/edits/plan_rows.h"
 #include "school_builder.h"
 
 namespace kelvora {

@@ -1,4 +1,4 @@
-#include "engine/primitives.h"
+#include "engine/rules/primitives.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/quality.h"
+#include "engine/analysis/quality.h"
 
 #include <gtest/gtest.h>
 

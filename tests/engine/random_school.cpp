@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "engine/primitives.h"
+#include "engine/rules/primitives.h"
 
 namespace kelvora::test {
 

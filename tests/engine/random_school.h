@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::test {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "engine/checks.h"
+#include "engine/rules/checks.h"
 
 namespace kelvora::reference {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::test {
 

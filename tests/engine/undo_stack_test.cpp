@@ -1,12 +1,12 @@
-#include "engine/undo_stack.h"
+#include "engine/edits/undo_stack.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "engine/checks.h"
-#include "engine/hand_edits.h"
-#include "engine/primitives.h"
+#include "engine/rules/checks.h"
+#include "engine/edits/hand_edits.h"
+#include "engine/rules/primitives.h"
 #include "engine/school_builder.h"
 
 namespace kelvora {

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "engine/checks.h"
+#include "engine/rules/checks.h"
 
 namespace kelvora {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::test {
 

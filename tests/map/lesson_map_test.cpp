@@ -2,7 +2,7 @@
 // placing a lesson after moving the lessons in its way must leave a timetable that breaks no hard
 // rule and comes back whole in one undo step.
 
-#include "engine/lesson_map.h"
+#include "engine/analysis/lesson_map.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <random>
 
 #include "autopk/planted_school.h"
-#include "engine/audit.h"
-#include "engine/auto_schedule.h"
-#include "engine/hand_edits.h"
-#include "engine/judgement.h"
-#include "engine/primitives.h"
+#include "engine/audit/audit.h"
+#include "engine/search/auto_schedule.h"
+#include "engine/edits/hand_edits.h"
+#include "engine/search/judgement.h"
+#include "engine/rules/primitives.h"
 #include "engine/random_school.h"
 #include "engine/school_builder.h"
 

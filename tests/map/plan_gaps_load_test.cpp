@@ -7,11 +7,11 @@
 #include <random>
 #include <set>
 
-#include "engine/lesson_load.h"
-#include "engine/primitives.h"
+#include "engine/analysis/lesson_load.h"
+#include "engine/rules/primitives.h"
 #include "engine/random_school.h"
 #include "engine/school_builder.h"
-#include "engine/unplaced_lessons.h"
+#include "engine/analysis/unplaced_lessons.h"
 
 namespace kelvora {
 namespace {

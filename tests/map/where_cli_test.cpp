@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "cli_run.h"
-#include "engine/lesson_map.h"
+#include "engine/analysis/lesson_map.h"
 #include "store/database.h"
 #include "store/projects_table.h"
 #include "store/settings.h"

@@ -6,7 +6,7 @@
 
 #include <QTemporaryDir>
 
-#include "engine/audit.h"
+#include "engine/audit/audit.h"
 #include "plan_fixture.h"
 #include "services/spreadsheet/spreadsheet.h"
 

@@ -15,7 +15,7 @@
 
 #include "app/composition_root.h"
 #include "dialog_test_util.h"
-#include "engine/auto_schedule.h"
+#include "engine/search/auto_schedule.h"
 #include "forms/plan/class_plan_form.h"
 #include "forms/plan/plan_reports.h"
 #include "forms/shell/main_form.h"

@@ -3,7 +3,7 @@
 // teachers (one teaching only in the second grade), three subjects, two venues (one named by a
 // venue rule of the first grade).
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::test {
 

@@ -10,9 +10,9 @@
 #include <map>
 #include <set>
 
-#include "engine/audit.h"
-#include "engine/candidates.h"
-#include "engine/primitives.h"
+#include "engine/audit/audit.h"
+#include "engine/search/candidates.h"
+#include "engine/rules/primitives.h"
 #include "services/projects/sample_school.h"
 #include "store/store_fixture.h"
 #include "store/working_set_store.h"

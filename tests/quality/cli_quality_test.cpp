@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "cli_run.h"
-#include "engine/quality.h"
+#include "engine/analysis/quality.h"
 #include "services/quality/quality_summary.h"
 #include "services/spreadsheet/spreadsheet.h"
 #include "store/database.h"

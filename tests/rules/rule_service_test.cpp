@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audit.h"
-#include "engine/auto_schedule.h"
-#include "engine/checks.h"
-#include "engine/hand_edits.h"
+#include "engine/audit/audit.h"
+#include "engine/search/auto_schedule.h"
+#include "engine/rules/checks.h"
+#include "engine/edits/hand_edits.h"
 #include "rules/rules_fixture.h"
 
 namespace kelvora::testing {

@@ -8,7 +8,7 @@
 
 #include <QStringList>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "services/rules/restriction_service.h"
 #include "services/rules/rule_service.h"
 #include "store/store_fixture.h"

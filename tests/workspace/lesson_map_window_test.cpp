@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "engine/audit.h"
+#include "engine/audit/audit.h"
 #include "forms/shell/messenger.h"
 #include "forms/workspace/lesson_map_view.h"
 #include "forms/workspace/load_form.h"

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "forms/shell/main_form.h"
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "store/database.h"
 #include "store/sql.h"
 #include "store/working_set_store.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "forms/common/edit_dialog.h"
 #include "services/basedata/base_kinds.h"
 

@@ -11,7 +11,7 @@
 #include <QSqlDatabase>
 #include <functional>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "forms/shell/main_form.h"
 
 class QLabel;

@@ -9,7 +9,7 @@
 #include <QSqlDatabase>
 #include <optional>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "forms/common/dialog_host.h"
 #include "services/plan/plan_service.h"
 

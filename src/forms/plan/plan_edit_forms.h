@@ -6,7 +6,7 @@
 //
 // The drop-down lists hold row numbers of the WorkingSet; Input() hands them to PlanService.
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "forms/common/edit_dialog.h"
 #include "services/plan/plan_service.h"
 

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "forms/shell/main_form.h"
 
 class QProgressBar;

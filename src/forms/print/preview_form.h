@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "services/print/print_settings.h"
 #include "services/print/timetable_pages.h"
 

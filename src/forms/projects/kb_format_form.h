@@ -7,7 +7,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 class QCheckBox;
 class QComboBox;

@@ -5,9 +5,9 @@
 
 #include <QDialog>
 
-#include "engine/quality.h"
-#include "engine/schedule_settings.h"
-#include "engine/working_set.h"
+#include "engine/analysis/quality.h"
+#include "engine/model/schedule_settings.h"
+#include "engine/model/working_set.h"
 #include "services/quality/quality_summary.h"
 
 class QLabel;

@@ -11,7 +11,7 @@
 
 #include <QTableWidget>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::rules {
 

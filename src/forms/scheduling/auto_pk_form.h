@@ -23,7 +23,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/auto_schedule.h"
+#include "engine/search/auto_schedule.h"
 #include "forms/scheduling/class_pick_form.h"
 
 namespace kelvora::autopk {

@@ -10,7 +10,7 @@
 #include "forms/shell/dialog_util.h"
 #include "forms/shell/main_form.h"
 #include "forms/shell/messenger.h"
-#include "engine/batch_schedule.h"
+#include "engine/edits/batch_schedule.h"
 #include "forms/workspace/workspace.h"
 
 namespace kelvora::autopk {

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 
-#include "engine/auto_schedule.h"
+#include "engine/search/auto_schedule.h"
 
 class QLabel;
 class QListWidget;

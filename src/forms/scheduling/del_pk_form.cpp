@@ -5,7 +5,7 @@
 
 #include "forms/shell/main_form.h"
 #include "forms/shell/messenger.h"
-#include "engine/clear_schedule.h"
+#include "engine/edits/clear_schedule.h"
 #include "services/scheduling/schedule_request.h"
 
 namespace kelvora::autopk {

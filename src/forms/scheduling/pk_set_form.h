@@ -5,7 +5,7 @@
 #include <QSqlDatabase>
 #include <array>
 
-#include "engine/schedule_settings.h"
+#include "engine/model/schedule_settings.h"
 
 class QComboBox;
 class QPushButton;

@@ -28,8 +28,8 @@
 
 #include "forms/shell/app_identity.h"
 #include "services/views/display_options.h"
-#include "engine/schedule_settings.h"
-#include "engine/working_set.h"
+#include "engine/model/schedule_settings.h"
+#include "engine/model/working_set.h"
 
 class QAction;
 class QLabel;

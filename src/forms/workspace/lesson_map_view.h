@@ -12,7 +12,7 @@
 #include <QColor>
 #include <QStyledItemDelegate>
 
-#include "engine/lesson_map.h"
+#include "engine/analysis/lesson_map.h"
 
 class QTableWidget;
 

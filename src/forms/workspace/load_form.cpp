@@ -13,7 +13,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "engine/lesson_map.h"
+#include "engine/analysis/lesson_map.h"
 
 using namespace Qt::StringLiterals;
 

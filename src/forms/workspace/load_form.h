@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "engine/lesson_load.h"
+#include "engine/analysis/lesson_load.h"
 
 class QPagedPaintDevice;
 class QSpinBox;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "forms/shell/main_form.h"
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::workspace {
 

@@ -1,6 +1,6 @@
 #include "forms/workspace/swapping.h"
 
-#include "engine/checks.h"
+#include "engine/rules/checks.h"
 
 namespace kelvora::workspace {
 

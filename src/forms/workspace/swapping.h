@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/primitives.h"
-#include "engine/working_set.h"
+#include "engine/rules/primitives.h"
+#include "engine/model/working_set.h"
 #include "forms/workspace/view_fill.h"
 
 namespace kelvora::workspace {

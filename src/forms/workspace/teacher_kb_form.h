@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "services/views/view_layout.h"
 
 class QTableWidget;

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "engine/unplaced_lessons.h"
+#include "engine/analysis/unplaced_lessons.h"
 
 class QLabel;
 class QTreeWidget;

@@ -7,10 +7,10 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
-#include "engine/checks.h"
-#include "engine/hand_edits.h"
-#include "engine/lesson_map.h"
-#include "engine/primitives.h"
+#include "engine/rules/checks.h"
+#include "engine/edits/hand_edits.h"
+#include "engine/analysis/lesson_map.h"
+#include "engine/rules/primitives.h"
 #include "forms/shell/messenger.h"
 #include "forms/workspace/frozen_headers.h"
 #include "forms/workspace/grid_painter.h"

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "forms/shell/main_form.h"
-#include "engine/undo_stack.h"
+#include "engine/edits/undo_stack.h"
 #include "forms/workspace/view_fill.h"
 
 class QDockWidget;

@@ -7,9 +7,9 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
-#include "engine/lesson_map.h"
-#include "engine/primitives.h"
-#include "engine/unplaced_lessons.h"
+#include "engine/analysis/lesson_map.h"
+#include "engine/rules/primitives.h"
+#include "engine/analysis/unplaced_lessons.h"
 #include "forms/shell/messenger.h"
 #include "forms/workspace/grid_painter.h"
 #include "forms/workspace/lesson_map_view.h"

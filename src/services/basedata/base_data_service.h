@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "services/basedata/base_kinds.h"
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::basedata {
 

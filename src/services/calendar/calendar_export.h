@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "services/term/term.h"
 
 namespace kelvora::calendar {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/plan_rows.h"
-#include "engine/primitives.h"
+#include "engine/edits/plan_rows.h"
+#include "engine/rules/primitives.h"
 #include "services/plan/plan_texts.h"
 #include "services/spreadsheet/spreadsheet.h"
 #include "store/lessons_digest.h"

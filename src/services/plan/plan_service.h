@@ -30,8 +30,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/plan_rows.h"
-#include "engine/working_set.h"
+#include "engine/edits/plan_rows.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::basedata {
 class SpreadsheetReader;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/plan_rows.h"
+#include "engine/edits/plan_rows.h"
 
 namespace kelvora::plan {
 

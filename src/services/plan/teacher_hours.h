@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::basedata {
 class SpreadsheetWriter;

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "services/views/cell_text.h"
 #include "services/views/view_texts.h"
 

@@ -29,7 +29,7 @@
 #include <QString>
 #include <vector>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "services/print/print_job.h"
 #include "services/print/print_settings.h"
 #include "services/views/cell_text.h"

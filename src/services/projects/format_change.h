@@ -25,7 +25,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::projects {
 

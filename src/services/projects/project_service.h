@@ -17,7 +17,7 @@
 
 #include <functional>
 #include <optional>
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::projects {
 

@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <vector>
 
-#include "engine/quality.h"
-#include "engine/working_set.h"
+#include "engine/analysis/quality.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::quality {
 

@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::rules {
 

@@ -23,7 +23,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::rules {
 

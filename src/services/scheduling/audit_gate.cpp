@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/judgement_rule.h"
-#include "engine/primitives.h"
+#include "engine/rules/judgement_rule.h"
+#include "engine/rules/primitives.h"
 
 namespace kelvora::autopk {
 

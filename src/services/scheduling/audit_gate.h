@@ -1,6 +1,6 @@
 #pragma once
 // The gate every automatic timetable passes before a window shows it or anyone saves it: the
-// independent audit (engine/audit.h) with the run's settings. A breach it finds is a defect of the
+// independent audit (engine/audit/audit.h) with the run's settings. A breach it finds is a defect of the
 // scheduler, never a state to keep: the lessons of the run involved are taken out (their plan
 // counters and odd/even venues follow), listed as unplaced, and the breach is written to the log
 // (stderr). Breaches among lessons the run did not place (by hand, other classes, other parts of
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/audit.h"
-#include "engine/auto_schedule.h"
-#include "engine/working_set.h"
+#include "engine/audit/audit.h"
+#include "engine/search/auto_schedule.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::autopk {
 

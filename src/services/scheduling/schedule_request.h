@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/auto_schedule.h"
+#include "engine/search/auto_schedule.h"
 #include "services/scheduling/audit_gate.h"  // RunAuditedSchedule: the run as both paths call it
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 class QSqlDatabase;
 

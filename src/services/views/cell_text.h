@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "services/views/display_options.h"
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::workspace {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 
 namespace kelvora::app {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/primitives.h"
+#include "engine/rules/primitives.h"
 
 using namespace Qt::StringLiterals;
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/working_set.h"
+#include "engine/model/working_set.h"
 #include "services/views/cell_text.h"
 #include "services/views/view_layout.h"
 

@@ -1,0 +1,240 @@
+#include <algorithm>
+#include <set>
+
+#include "engine/audit/audit_rules.h"
+
+namespace kelvora::audit {
+
+namespace {
+
+using Pos = std::pair<int, int>;  // (day, period), ordered as the week is read
+
+struct Walk {
+    const Index& ix;
+
+    // The class's entries of a segment, day by day and period by period.
+    template <typename Visit>
+    void Entries(int klass, int segment, Visit visit) const {
+        const auto [first, last] = ix.SegmentPeriods(segment);
+        for (int d = ix.FirstDay(); d <= ix.LastDay(); ++d)
+            for (int p = first; p <= last; ++p)
+                for (const int n : ix.Cell(klass, d, p)) visit(ix.entries[static_cast<std::size_t>(n)]);
+    }
+    int Count(int klass, int segment, int subject, int teacher) const {
+        int n = 0;
+        Entries(klass, segment, [&](const Entry& e) { n += e.subject == subject && e.teacher == teacher; });
+        return n;
+    }
+    bool Holds(int klass, int day, int period, int subject, int teacher) const {
+        for (const int n : ix.Cell(klass, day, period)) {
+            const Entry& e = ix.entries[static_cast<std::size_t>(n)];
+            if (e.subject == subject && e.teacher == teacher) return true;
+        }
+        return false;
+    }
+};
+
+// The first plan row of the lesson's class, subject and teacher; nullptr when it has none.
+const PlanRow* RowOf(const Index& ix, const Entry& e) {
+    for (const PlanRow& r : ix.snap.plan)
+        if (r.klass == e.klass && r.subject == e.subject && r.teacher == e.teacher) return &r;
+    return nullptr;
+}
+
+bool BlockMate(const Entry& e, const Entry& o, int wantPos) {
+    return o.subject == e.subject && o.teacher == e.teacher && o.blockLength == e.blockLength &&
+           o.blockPos == wantPos && o.automatic;
+}
+
+void Blocks(const Index& ix, const Entry& e, std::vector<Finding>& out) {
+    bool whole = e.blockLength >= 1 && e.blockPos >= 1 && e.blockPos <= e.blockLength;
+    for (const int step : {-1, 1}) {
+        if (!whole) break;
+        if ((step < 0 && e.blockPos == 1) || (step > 0 && e.blockPos == e.blockLength)) continue;
+        const int q = e.period + step;
+        bool found = false;
+        if (ix.PartOf(q) == ix.PartOf(e.period))
+            for (const int n : ix.Cell(e.klass, e.day, q))
+                found = found || BlockMate(e, ix.entries[static_cast<std::size_t>(n)], e.blockPos + step);
+        whole = found;
+    }
+    if (!whole) out.push_back(About(Breach::BrokenBlock, e));
+    if (e.blockLength <= 1) return;
+    const Consecutive* rule = ix.BlockRuleOf(e.klass, e.subject);
+    if (rule == nullptr || rule->length != e.blockLength) return;
+    const Layout& l = ix.snap.layout;
+    int first = l.early + 1, last = l.early + l.morning + l.afternoon;  // "自动": morning or afternoon
+    if (rule->where == "上午") last = l.early + l.morning;
+    if (rule->where == "下午") first = l.early + l.morning + 1;
+    if (e.period < first || e.period > last) out.push_back(About(Breach::OutsideConsecutiveRange, e));
+}
+
+// Pairs of lessons of one subject and teacher right after one another in a part of the day that
+// are not one block; named once, at the automatic one of the two.
+void SideBySide(const Index& ix, const Entry& e, std::vector<Finding>& out) {
+    const int q = e.period + 1;
+    if (ix.PartOf(q) != ix.PartOf(e.period)) return;
+    for (const int n : ix.Cell(e.klass, e.day, q)) {
+        const Entry& o = ix.entries[static_cast<std::size_t>(n)];
+        if (o.subject != e.subject || o.teacher != e.teacher || (!e.automatic && !o.automatic)) continue;
+        const bool oneBlock =
+            e.blockPos < e.blockLength && o.blockLength == e.blockLength && o.blockPos == e.blockPos + 1;
+        if (!oneBlock) out.push_back(About(Breach::NextToSameLesson, e.automatic ? e : o));
+    }
+}
+
+void VenueNumbering(const Index& ix, std::vector<Finding>& out) {
+    std::set<std::pair<int, int>> seen;
+    for (const VenueUse& r : ix.snap.venueUses) {
+        if (!seen.insert({r.klass, r.subject}).second) continue;  // the first rule is in force
+        if (r.mode != 1 && r.mode != 2) continue;
+        for (int segment = 0; segment < 3; ++segment) {
+            const auto [first, last] = ix.SegmentPeriods(segment);
+            int number = 0;
+            for (int d = ix.FirstDay(); d <= ix.LastDay(); ++d)
+                for (int p = first; p <= last; ++p) {
+                    const std::vector<int>& cell = ix.Cell(r.klass, d, p);
+                    const bool lesson = std::any_of(cell.begin(), cell.end(), [&](int n) {
+                        return ix.entries[static_cast<std::size_t>(n)].subject == r.subject;
+                    });
+                    if (!lesson) continue;
+                    ++number;
+                    const int want = (number % 2 == 1) == (r.mode == 1) ? r.venue : 0;
+                    for (const int n : cell) {
+                        const Entry& e = ix.entries[static_cast<std::size_t>(n)];
+                        if (e.subject == r.subject && e.venue != want)
+                            out.push_back(About(Breach::VenueNumbering, e));
+                    }
+                }
+        }
+    }
+}
+
+// An automatic lesson of a combined group stands where another class of the group has the
+// group's lesson, unless those classes have fewer lessons of it in the segment.
+void Group(const Index& ix, const Entry& e, std::vector<Finding>& out) {
+    const std::string* group = ix.GroupOf(e.klass, e.subject, e.teacher);
+    if (group == nullptr) return;
+    const Walk walk{ix};
+    const int segment = ix.SegmentOf(e.period);
+    bool met = false;
+    int others = 0;
+    for (const Combined& r : ix.snap.combined) {
+        if (r.group != *group || r.klass == e.klass || !ix.KnownClass(r.klass)) continue;
+        met = met || walk.Holds(r.klass, e.day, e.period, r.subject, r.teacher);
+        others += walk.Count(r.klass, segment, r.subject, r.teacher);
+    }
+    if (!met && others >= walk.Count(e.klass, segment, e.subject, e.teacher))
+        out.push_back(About(Breach::GroupApart, e));
+}
+
+// The same for a subject the class has from two teachers: the lesson stands with the other
+// teacher's lesson.
+void Partner(const Index& ix, const Entry& e, std::vector<Finding>& out) {
+    const bool partnered = std::any_of(ix.snap.plan.begin(), ix.snap.plan.end(), [&](const PlanRow& r) {
+        return r.klass == e.klass && r.subject == e.subject && r.teacher != e.teacher;
+    });
+    if (!partnered) return;
+    const Walk walk{ix};
+    const int segment = ix.SegmentOf(e.period);
+    bool met = false;
+    for (const int n : ix.Cell(e.klass, e.day, e.period)) {
+        const Entry& o = ix.entries[static_cast<std::size_t>(n)];
+        met = met || (o.subject == e.subject && o.teacher != e.teacher);
+    }
+    int others = 0;
+    walk.Entries(e.klass, segment,
+                 [&](const Entry& o) { others += o.subject == e.subject && o.teacher != e.teacher; });
+    if (!met && others >= walk.Count(e.klass, segment, e.subject, e.teacher))
+        out.push_back(About(Breach::PartnerApart, e));
+}
+
+// The lessons of a class's subject and teacher in the main segment, in week order, each as its
+// first and last cell; a later period of a block continues the lesson before it. Two single
+// lessons that meet only across the lunch break are two lessons.
+std::vector<std::pair<Pos, Pos>> LessonsInOrder(const Index& ix, int klass, int subject, int teacher) {
+    std::vector<std::pair<Pos, Pos>> lessons;
+    const auto [first, last] = ix.SegmentPeriods(1);
+    for (int d = ix.FirstDay(); d <= ix.LastDay(); ++d)
+        for (int p = first; p <= last; ++p) {
+            bool held = false, continues = false;
+            for (const int n : ix.Cell(klass, d, p)) {
+                const Entry& e = ix.entries[static_cast<std::size_t>(n)];
+                if (e.subject != subject || e.teacher != teacher) continue;
+                held = true;
+                continues = continues || e.blockPos > 1;
+            }
+            if (!held) continue;
+            if (continues && !lessons.empty() && lessons.back().second == Pos{d, p - 1})
+                lessons.back().second = {d, p};
+            else
+                lessons.push_back({{d, p}, {d, p}});
+        }
+    return lessons;
+}
+
+void Progress(const Index& ix, const Entry& e, std::vector<Finding>& out) {
+    if (e.teacher == 0 || e.blockLength > 1 || ix.SegmentOf(e.period) != 1) return;
+    if (ix.BlockRuleOf(e.klass, e.subject) != nullptr) return;
+    const PlanRow* own = RowOf(ix, e);
+    const int grade = own != nullptr ? own->grade : ix.GradeOf(e.klass);
+    const auto mine = LessonsInOrder(ix, e.klass, e.subject, e.teacher);
+    const Pos at{e.day, e.period};
+    std::size_t k = 0;  // 1-based number of the lesson holding this cell
+    for (std::size_t i = 0; i < mine.size() && k == 0; ++i)
+        if (mine[i].first <= at && at <= mine[i].second) k = i + 1;
+    std::set<int> parallel;
+    for (const PlanRow& r : ix.snap.plan)
+        if (r.grade == grade && r.klass != e.klass && r.subject == e.subject && r.teacher == e.teacher &&
+            ix.KnownClass(r.klass) && ix.BlockRuleOf(r.klass, r.subject) == nullptr)
+            parallel.insert(r.klass);
+    for (const int other : parallel) {
+        const auto theirs = LessonsInOrder(ix, other, e.subject, e.teacher);
+        const bool afterPrevious = k < 2 || k - 1 > theirs.size() || theirs[k - 2].second < at;
+        const bool beforeNext = k + 1 > theirs.size() || at < theirs[k].first;
+        if (!afterPrevious || !beforeNext) out.push_back(About(Breach::ProgressBehind, e, other));
+    }
+}
+
+void Days(const Index& ix, const Entry& e, std::vector<Finding>& out) {
+    if (e.teacher == 0) return;
+    const ScheduleSettings& s = ix.snap.settings;
+    const PlanRow* own = RowOf(ix, e);
+    const int grade = own != nullptr ? own->grade : ix.GradeOf(e.klass);
+    bool manyGrades = false, manySubjects = false;
+    for (const PlanRow& r : ix.snap.plan) {
+        if (r.teacher != e.teacher) continue;
+        manyGrades = manyGrades || r.grade != grade;
+        manySubjects = manySubjects || r.subject != e.subject;
+    }
+    const bool grades = s.teacherCrossGrade == 1 && manyGrades;
+    const bool subjects = s.teacherCrossSubject == 1 && manySubjects;
+    if (!grades && !subjects) return;
+    bool otherGrade = false, otherSubject = false;
+    for (int p = 1; p <= ix.periods; ++p)
+        for (const int n : ix.AtTime(e.day, p)) {
+            const Entry& o = ix.entries[static_cast<std::size_t>(n)];
+            if (o.teacher != e.teacher) continue;
+            otherGrade = otherGrade || ix.GradeOf(o.klass) != grade;
+            otherSubject = otherSubject || o.subject != e.subject;
+        }
+    if (grades && otherGrade) out.push_back(About(Breach::CrossGradeDay, e));
+    if (subjects && otherSubject) out.push_back(About(Breach::OtherSubjectDay, e));
+}
+
+}  // namespace
+
+void SequenceRules(const Index& ix, const AuditOptions& options, std::vector<Finding>& out) {
+    for (const Entry& e : ix.entries) {
+        if (options.sideBySide) SideBySide(ix, e, out);
+        if (!e.automatic) continue;  // the rules below bind the automatic run, not the hand
+        Blocks(ix, e, out);
+        Group(ix, e, out);
+        Partner(ix, e, out);
+        if (ix.snap.settings.subjectProgress == 1) Progress(ix, e, out);
+        Days(ix, e, out);
+    }
+    VenueNumbering(ix, out);
+}
+
+}  // namespace kelvora::audit

@@ -1,0 +1,69 @@
+#pragma once
+// One judgement of "may this work item go to this position?" for the automatic run: the first
+// rule that closes the position and, when asked, every placed lesson that keeps it closed.
+//
+// The candidate builder filters positions with Judge(); the repair phase and the explanations of
+// unplaced lessons ask Collect(), which names the blocking lessons, so a rule lives in one place.
+// Rules come in two kinds: fixed ones (marks, the shape of the day, the consecutive rule's period
+// range, the windows that follow other classes' lessons) that no removal of lessons opens, and
+// blocking ones (occupancy, neighbours of the same lesson, venue numbering, the strict day rules
+// of teachers) that removing the named lessons opens.
+//
+// Cost: building a judge walks the item's windows once (O(cells of the class and its partners));
+// a judgement costs about one CheckOccupancy over the block's periods.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/search/candidates.h"
+#include "engine/rules/checks.h"
+#include "engine/rules/judgement_rule.h"
+
+namespace kelvora {
+
+class ItemJudge {
+public:
+    // `linkedWindows` false leaves out the combined-group and partner windows: the repair phase
+    // places such lessons together as one unit instead.
+    ItemJudge(const WorkingSet& ws, const RankingLookups& lookups, const ScheduleSettings& settings,
+              WorkItem item, int segment, bool linkedWindows = true);
+
+    // The first rule that closes (day, period), in the candidate builder's order; Ok when open.
+    Rule Judge(int day, int period) const;
+    // The same judgement naming the blockers: a fixed rule is returned at once (nothing
+    // appended); otherwise every blocking rule is judged and all its blocking lessons appended
+    // to `out`. Returns the first failing rule, Ok when the position is open.
+    Rule Collect(int day, int period, std::vector<BlockingLesson>& out) const;
+
+    // Facts the ranking reuses.
+    const PeriodRange& Range() const { return m_range; }
+    bool HasProgressRule() const { return m_progress; }
+    bool InProgressWindow(int day, int period) const;
+    int FreeOfOtherGradeOn(int day) const { return m_freeGrade[static_cast<std::size_t>(day)]; }
+    int FreeOfOtherSubjectOn(int day) const { return m_freeSubject[static_cast<std::size_t>(day)]; }
+    int Venue() const { return m_venue; }
+    int LessonNumber() const { return m_k; }
+
+private:
+    Rule FixedRule(int day, int period) const;
+
+    const WorkingSet& m_ws;
+    const RankingLookups::RowFacts& m_facts;
+    const ScheduleSettings& m_settings;
+    const PlanRow& m_row;
+    WorkItem m_item;
+    int m_segment = kSegMain;
+    PeriodRange m_range;
+    int m_k = 1;
+    int m_venue = 0;
+    bool m_alternating = false;
+    std::string m_group;
+    bool m_hasGroup = false;
+    bool m_partner = false;
+    bool m_progress = false;
+    Window m_groupWin, m_partnerWin, m_progressWin;
+    std::vector<std::int8_t> m_freeGrade, m_freeSubject;  // by day number
+};
+
+}  // namespace kelvora

@@ -1,0 +1,212 @@
+#include "engine/search/obstacles.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "engine/search/candidates.h"
+
+namespace kelvora {
+
+namespace {
+
+const char* SegmentWords(int seg) {
+    return seg == kSegEarly ? "早自习" : seg == kSegMain ? "上下午" : "晚自习";
+}
+
+bool Forbidden(const std::optional<RestrictionMatrix>& m, int day, int period) {
+    return m && m->At(day, period) == kForbidden;
+}
+
+// Lessons needing one cell each, with odd-week and even-week ones able to pair up.
+struct Need {
+    int every = 0, odd = 0, even = 0;
+    void Add(int weekValidity, int periods) {
+        (weekValidity == kOddWeeks ? odd : weekValidity == kEvenWeeks ? even : every) += periods;
+    }
+    int Cells() const { return every + std::max(odd, even); }
+};
+
+// Whether the entries can leave room for another lesson (all odd-week or all even-week ones may
+// leave the other weeks free).
+bool LeavesRoom(std::span<const LessonEntry> entries) {
+    if (entries.empty()) return true;
+    const int week = entries.front().weekValidity;
+    if (week == kEveryWeek) return false;
+    return std::all_of(entries.begin(), entries.end(), [&](const LessonEntry& e) { return e.weekValidity == week; });
+}
+
+bool TimeRefsLeaveRoom(std::span<const TimeRef> refs) {
+    if (refs.empty()) return true;
+    const int week = refs.front().lesson.weekValidity;
+    if (week == kEveryWeek) return false;
+    return std::all_of(refs.begin(), refs.end(), [&](const TimeRef& r) { return r.lesson.weekValidity == week; });
+}
+
+void NameUser(const WorkingSet& ws, std::vector<std::string>& names, const PlanRow& row) {
+    const std::string name = ws.Class(row.klass).name + " " + ws.Subject(row.subject).name;
+    if (names.size() < 3 && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+int FindAnyRow(const WorkingSet& ws, const std::pair<int, int>& classSubject) {
+    for (std::size_t i = 0; i < ws.plan.size(); ++i)
+        if (ws.plan[i].klass == classSubject.first && ws.plan[i].subject == classSubject.second)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+}  // namespace
+
+std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> classes, const WorkLists& lists) {
+    std::vector<Obstacle> out;
+    if (ws.grid.IsNull()) return out;
+    (void)classes;
+    for (int seg = kSegEarly; seg <= kSegEvening; ++seg) {
+        const auto& items = lists[static_cast<std::size_t>(seg)];
+        if (items.empty()) continue;
+        const PeriodRange range = SearchRange(ws.format, seg);
+        std::map<int, Need> byClass, byTeacher, byVenue;
+        std::map<int, std::vector<std::string>> venueUsers;  // the first few lessons named
+        struct Alternating {
+            int venue = 0, mode = 0, week = 0;
+        };
+        std::map<std::pair<int, int>, Alternating> alternating;  // (class, subject)
+        std::set<int> teachersWithOddGroups;
+        std::map<std::pair<int, std::string>, std::map<int, Need>> groupRows;  // (teacher, group) -> row -> need
+        // Two teachers of one class and subject teach at the same time: the class (and a venue,
+        // which does not count the second teacher) needs the larger of their lessons once.
+        std::map<std::pair<int, int>, std::map<int, Need>> partnerRows;  // (class, subject) -> teacher
+        for (const WorkItem& item : items) {
+            const PlanRow& row = ws.plan[static_cast<std::size_t>(item.planRow - 1)];
+            const VenueLookup venue = FindVenueRule(ws, row.klass, row.subject);
+            if (HasPartnerTeacher(ws, row.klass, row.subject, row.teacher)) {
+                partnerRows[{row.klass, row.subject}][row.teacher].Add(row.weekValidity, item.length);
+            } else {
+                byClass[row.klass].Add(row.weekValidity, item.length);
+                if (venue.found && venue.use == kVenueEveryLesson && venue.venue > 0 &&
+                    venue.venue <= static_cast<int>(ws.venues.size())) {
+                    byVenue[venue.venue].Add(row.weekValidity, item.length);
+                    NameUser(ws, venueUsers[venue.venue], row);
+                } else if (venue.Alternating() && venue.venue > 0 &&
+                           venue.venue <= static_cast<int>(ws.venues.size())) {
+                    alternating[{row.klass, row.subject}] = {venue.venue, venue.use, row.weekValidity};
+                }
+            }
+            if (row.teacher == 0) continue;
+            const CombinedLookup group = FindCombinedGroup(ws, row.klass, row.subject, row.teacher);
+            if (group.found) {
+                if (row.weekValidity != kEveryWeek) teachersWithOddGroups.insert(row.teacher);
+                groupRows[{row.teacher, group.group}][item.planRow].Add(row.weekValidity, item.length);
+            } else {
+                byTeacher[row.teacher].Add(row.weekValidity, item.length);
+            }
+        }
+        // Odd/even venue use: of the class's lessons of the subject in the segment (hand lessons
+        // included, as the numbering counts them) every other one gets the venue; hand lessons that
+        // get it are counted as if they all did, which keeps the count on the safe side.
+        for (const auto& [key, use] : alternating) {
+            int automatic = 0, hand = 0;
+            for (const WorkItem& item : items) {
+                const PlanRow& row = ws.plan[static_cast<std::size_t>(item.planRow - 1)];
+                if (row.klass == key.first && row.subject == key.second) automatic += item.length;
+            }
+            for (int d = range.firstDay; d <= range.lastDay; ++d)
+                for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
+                    for (const LessonEntry& e : ws.grid.Cell(d, p, key.first))
+                        if (e.subject == key.second) {
+                            ++hand;
+                            break;
+                        }
+            const int total = automatic + hand;
+            const int getting = use.mode == kVenueOddLessons ? (total + 1) / 2 : total / 2;
+            const int need = std::max(0, getting - hand);
+            if (need == 0) continue;
+            byVenue[use.venue].Add(use.week, need);
+            NameUser(ws, venueUsers[use.venue], ws.plan[static_cast<std::size_t>(FindAnyRow(ws, key) - 1)]);
+        }
+        for (const auto& [key, teachers] : partnerRows) {
+            int most = 0;
+            for (const auto& [teacher, need] : teachers) most = std::max(most, need.Cells());
+            byClass[key.first].every += most;
+            const VenueLookup venue = FindVenueRule(ws, key.first, key.second);
+            if (venue.found && venue.use == kVenueEveryLesson && venue.venue > 0) byVenue[venue.venue].every += most;
+        }
+        // A group's lessons are taught together: the teacher needs the largest row's lessons once.
+        for (const auto& [key, rows] : groupRows) {
+            int most = 0;
+            for (const auto& [row, need] : rows) most = std::max(most, need.Cells());
+            byTeacher[key.first].every += most;
+        }
+        const std::string segWords = SegmentWords(seg);
+        for (const auto& [klass, need] : byClass) {
+            int open = 0;
+            for (int d = range.firstDay; d <= range.lastDay; ++d)
+                for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
+                    if (!Forbidden(ws.Class(klass).restriction, d, p) && LeavesRoom(ws.grid.Cell(d, p, klass))) ++open;
+            if (need.Cells() > open)
+                out.push_back({seg, ws.Class(klass).name + " " + segWords + "还需排" + std::to_string(need.Cells()) +
+                                        "节，班级只有" + std::to_string(open) + "个可排位置"});
+        }
+        for (const auto& [teacher, need] : byTeacher) {
+            if (teachersWithOddGroups.count(teacher)) continue;
+            int open = 0;
+            for (int d = range.firstDay; d <= range.lastDay; ++d)
+                for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
+                    if (!Forbidden(ws.Teacher(teacher).restriction, d, p) &&
+                        TimeRefsLeaveRoom(ws.grid.TeacherAt(d, p, teacher)))
+                        ++open;
+            if (need.Cells() > open)
+                out.push_back({seg, "教师" + ws.Teacher(teacher).name + " " + segWords + "还需上" +
+                                        std::to_string(need.Cells()) + "节，只有" + std::to_string(open) +
+                                        "个可排位置"});
+        }
+        for (const auto& [venue, need] : byVenue) {
+            const VenueRow& v = ws.Venue(venue);
+            int room = 0;
+            for (int d = range.firstDay; d <= range.lastDay; ++d)
+                for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) {
+                    if (Forbidden(v.restriction, d, p)) continue;
+                    std::set<int> users;
+                    for (const TimeRef& r : ws.grid.VenueAt(d, p, venue))
+                        if (r.lesson.weekValidity == kEveryWeek) users.insert(r.klass);
+                    room += std::max(0, v.capacity - static_cast<int>(users.size()));
+                }
+            if (need.Cells() > room) {
+                int cells = 0;
+                for (int d = range.firstDay; d <= range.lastDay; ++d)
+                    for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
+                        cells += Forbidden(v.restriction, d, p) ? 0 : 1;
+                std::string names;
+                for (const std::string& n : venueUsers[venue]) names += (names.empty() ? "" : "、") + n;
+                out.push_back({seg, segWords + "无法排下：场地'" + v.name + "'（容量" +
+                                        std::to_string(v.capacity) + "）在" + segWords + "的" +
+                                        std::to_string(cells) + "个时段需安排" +
+                                        std::to_string(need.Cells()) + "节课（" + names +
+                                        "……），按容量只能安排" + std::to_string(room) + "节"});
+            }
+        }
+        // Combined groups: a cell free for every class of the group and its teacher.
+        for (const auto& [key, rows] : groupRows) {
+            const int teacher = key.first;
+            bool common = false;
+            for (int d = range.firstDay; d <= range.lastDay && !common; ++d)
+                for (int p = range.firstPeriod; p <= range.lastPeriod && !common; ++p) {
+                    if (Forbidden(ws.Teacher(teacher).restriction, d, p)) continue;
+                    bool free = true;
+                    for (const auto& [row, need] : rows) {
+                        const PlanRow& r = ws.plan[static_cast<std::size_t>(row - 1)];
+                        free = free && !Forbidden(ws.Class(r.klass).restriction, d, p) &&
+                               !Forbidden(ws.Subject(r.subject).restriction, d, p) &&
+                               LeavesRoom(ws.grid.Cell(d, p, r.klass));
+                    }
+                    common = free;
+                }
+            if (!common)
+                out.push_back({seg, "合班" + key.second + "（教师" + ws.Teacher(teacher).name + "）的各班级" + segWords +
+                                        "没有共同的空闲位置"});
+        }
+    }
+    return out;
+}
+
+}  // namespace kelvora

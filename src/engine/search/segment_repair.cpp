@@ -1,0 +1,462 @@
+#include "engine/search/segment_repair.h"
+
+#include <algorithm>
+#include <deque>
+#include <limits>
+#include <map>
+#include <numeric>
+
+namespace kelvora {
+
+namespace {
+
+// Disjoint sets over plan rows.
+struct RowSets {
+    std::vector<int> parent;
+    explicit RowSets(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+    int Find(int x) {
+        while (parent[static_cast<std::size_t>(x)] != x) {
+            parent[static_cast<std::size_t>(x)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
+            x = parent[static_cast<std::size_t>(x)];
+        }
+        return x;
+    }
+    void Join(int a, int b) { parent[static_cast<std::size_t>(Find(a))] = Find(b); }
+};
+
+constexpr std::uint64_t kProtectSteps = 3;  // a unit placed this recently is not taken out again
+
+}  // namespace
+
+SegmentRepair::SegmentRepair(SegmentPlacer& placer, const ScheduleSettings& settings,
+                             const std::vector<WorkItem>& items, std::mt19937& rng)
+    : m_placer(placer),
+      m_ws(placer.Ws()),
+      m_settings(settings),
+      m_items(items),
+      m_rng(rng),
+      m_range(placer.Range()) {
+    m_days = m_range.lastDay - m_range.firstDay + 1;
+    m_periods = std::max(0, m_range.lastPeriod - m_range.firstPeriod + 1);
+    BuildUnits();
+}
+
+void SegmentRepair::BuildUnits() {
+    const WorkingSet& ws = m_ws;
+    const std::size_t rows = ws.plan.size() + 1;
+    // Items of each plan row by block length, in list order.
+    std::map<std::pair<int, int>, std::vector<int>> itemsOf;
+    std::vector<std::uint8_t> inList(rows, 0);
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        itemsOf[{m_items[i].planRow, m_items[i].length}].push_back(static_cast<int>(i));
+        inList[static_cast<std::size_t>(m_items[i].planRow)] = 1;
+    }
+    // Rows that must meet at the same times: partners (one class and subject, two teachers) and the
+    // rows of a combined-class group. A linked row without work in this list holds its lessons
+    // fixed, so its partners keep judging the window instead of moving with it.
+    RowSets sets(rows);
+    std::vector<std::uint8_t> external(rows, 0);
+    auto link = [&](int a, int b) {
+        if (!inList[static_cast<std::size_t>(b)])
+            external[static_cast<std::size_t>(a)] = 1;
+        else
+            sets.Join(a, b);
+    };
+    for (int r = 1; r < static_cast<int>(rows); ++r) {
+        if (!inList[static_cast<std::size_t>(r)]) continue;
+        const PlanRow& row = ws.plan[static_cast<std::size_t>(r - 1)];
+        const auto& facts = m_placer.Lookups().Row(r);
+        for (std::size_t o = 0; o < ws.plan.size(); ++o) {
+            const PlanRow& other = ws.plan[o];
+            if (facts.partner && other.klass == row.klass && other.subject == row.subject &&
+                other.teacher != row.teacher)
+                link(r, static_cast<int>(o) + 1);
+        }
+        if (facts.group.found)
+            for (const CombinedRow& c : ws.combined) {
+                if (c.group != facts.group.group || c.klass == row.klass) continue;
+                for (std::size_t o = 0; o < ws.plan.size(); ++o) {
+                    const PlanRow& other = ws.plan[o];
+                    if (other.klass == c.klass && other.subject == c.subject && other.teacher == c.teacher)
+                        link(r, static_cast<int>(o) + 1);
+                }
+            }
+    }
+    // Components of linked rows, each row's items by length.
+    std::map<int, std::vector<int>> rowsOfSet;
+    for (int r = 1; r < static_cast<int>(rows); ++r)
+        if (inList[static_cast<std::size_t>(r)]) rowsOfSet[sets.Find(r)].push_back(r);
+
+    m_unitOf.assign(m_items.size(), -1);
+    auto addUnit = [&](std::vector<int> members, bool windows) {
+        for (int m : members) m_unitOf[static_cast<std::size_t>(m)] = static_cast<int>(m_units.size());
+        m_units.push_back(Unit{std::move(members), windows});
+    };
+    for (const auto& [root, memberRows] : rowsOfSet) {
+        (void)root;
+        bool anyExternal = false;
+        for (int r : memberRows) anyExternal = anyExternal || external[static_cast<std::size_t>(r)];
+        if (memberRows.size() == 1) {
+            const int r = memberRows.front();
+            for (const auto& [key, list] : itemsOf)
+                if (key.first == r)
+                    for (int i : list) addUnit({i}, true);
+            continue;
+        }
+        std::map<int, std::vector<const std::vector<int>*>> byLength;
+        for (int r : memberRows)
+            for (const auto& [key, list] : itemsOf)
+                if (key.first == r) byLength[key.second].push_back(&list);
+        for (const auto& [length, lists] : byLength) {
+            (void)length;
+            std::size_t common = lists.size() == memberRows.size() ? std::numeric_limits<std::size_t>::max() : 0;
+            for (const auto* list : lists) common = std::min(common, list->size());
+            for (std::size_t j = 0; j < common; ++j) {
+                std::vector<int> members;
+                for (const auto* list : lists) members.push_back((*list)[j]);
+                addUnit(std::move(members), anyExternal);
+            }
+            for (const auto* list : lists)
+                for (std::size_t j = common; j < list->size(); ++j) addUnit({(*list)[j]}, true);
+        }
+    }
+    // Units in the order of the work list (their first member).
+    std::vector<int> order(m_units.size());
+    std::iota(order.begin(), order.end(), 0);
+    auto first = [&](int u) {
+        const auto& m = m_units[static_cast<std::size_t>(u)].members;
+        return *std::min_element(m.begin(), m.end());
+    };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return first(a) < first(b); });
+    std::vector<Unit> sorted;
+    for (int u : order) sorted.push_back(std::move(m_units[static_cast<std::size_t>(u)]));
+    m_units = std::move(sorted);
+    for (std::size_t u = 0; u < m_units.size(); ++u)
+        for (int m : m_units[u].members) m_unitOf[static_cast<std::size_t>(m)] = static_cast<int>(u);
+}
+
+void SegmentRepair::Handover(std::vector<ItemPosition>& positions) {
+    // Items of one row and length are interchangeable: give each unit a position that all its
+    // members hold, and take out the placements that no unit can keep.
+    m_pos.assign(m_items.size(), ItemPosition{});
+    std::map<std::pair<int, int>, std::vector<ItemPosition>> placedOf;  // (row, length) -> positions
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (positions[i].Placed()) placedOf[{m_items[i].planRow, m_items[i].length}].push_back(positions[i]);
+    for (auto& [key, list] : placedOf)
+        std::sort(list.begin(), list.end(), [](const ItemPosition& a, const ItemPosition& b) {
+            return std::pair(a.day, a.period) < std::pair(b.day, b.period);
+        });
+    auto take = [&](int item, const ItemPosition at) {  // by value: `at` may live in the list
+        auto& list = placedOf[{m_items[static_cast<std::size_t>(item)].planRow, m_items[static_cast<std::size_t>(item)].length}];
+        const auto it = std::find(list.begin(), list.end(), at);
+        if (it == list.end()) return false;
+        list.erase(it);
+        m_pos[static_cast<std::size_t>(item)] = at;
+        return true;
+    };
+    // Units of several members: positions every member's row holds.
+    for (const Unit& unit : m_units) {
+        if (unit.members.size() < 2) continue;
+        const WorkItem lead = m_items[static_cast<std::size_t>(unit.members.front())];
+        for (const ItemPosition& at : std::vector<ItemPosition>(placedOf[{lead.planRow, lead.length}])) {
+            bool everyone = true;
+            for (int m : unit.members) {
+                const auto& list = placedOf[{m_items[static_cast<std::size_t>(m)].planRow, m_items[static_cast<std::size_t>(m)].length}];
+                everyone = everyone && std::find(list.begin(), list.end(), at) != list.end();
+            }
+            if (!everyone) continue;
+            for (int m : unit.members) take(m, at);
+            break;
+        }
+    }
+    for (const Unit& unit : m_units) {
+        if (unit.members.size() != 1) continue;
+        const int m = unit.members.front();
+        auto& list = placedOf[{m_items[static_cast<std::size_t>(m)].planRow, m_items[static_cast<std::size_t>(m)].length}];
+        if (!list.empty()) take(m, list.front());
+    }
+    // Whatever is left has no unit to belong to.
+    for (auto& [key, list] : placedOf)
+        for (const ItemPosition& at : list) m_placer.Withdraw(WorkItem{key.first, key.second}, at.day, at.period);
+
+    const std::size_t cells = CellKey(static_cast<int>(m_ws.classes.size()) + 1, 0, 0);
+    m_owners.assign(cells, {});
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (!m_pos[i].Placed()) continue;
+        const int klass = m_ws.plan[static_cast<std::size_t>(m_items[i].planRow - 1)].klass;
+        for (int p = m_pos[i].period; p < m_pos[i].period + m_items[i].length; ++p)
+            m_owners[CellKey(klass, m_pos[i].day, p)].push_back(static_cast<int>(i));
+    }
+    positions = m_pos;
+}
+
+void SegmentRepair::PlaceUnit(int unit, int day, int period) {
+    for (int m : m_units[static_cast<std::size_t>(unit)].members) {
+        const WorkItem item = m_items[static_cast<std::size_t>(m)];
+        m_placer.Place(item, day, period);
+        m_pos[static_cast<std::size_t>(m)] = {day, period};
+        const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
+        for (int p = period; p < period + item.length; ++p) m_owners[CellKey(klass, day, p)].push_back(m);
+    }
+    m_placedAt[static_cast<std::size_t>(unit)] = m_steps;
+}
+
+bool SegmentRepair::PlaceUnitChecked(int unit, int day, int period) {
+    const Unit& u = m_units[static_cast<std::size_t>(unit)];
+    for (std::size_t i = 0; i < u.members.size(); ++i) {
+        const int m = u.members[i];
+        const WorkItem item = m_items[static_cast<std::size_t>(m)];
+        const ItemJudge judge(m_ws, m_placer.Lookups(), m_settings, item, m_placer.Segment(), u.linkedWindows);
+        if (judge.Judge(day, period) != Rule::Ok) {
+            WithdrawUnit(unit);
+            return false;
+        }
+        m_placer.Place(item, day, period);
+        m_pos[static_cast<std::size_t>(m)] = {day, period};
+        const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
+        for (int p = period; p < period + item.length; ++p) m_owners[CellKey(klass, day, p)].push_back(m);
+    }
+    m_placedAt[static_cast<std::size_t>(unit)] = m_steps;
+    return true;
+}
+
+void SegmentRepair::WithdrawUnit(int unit) {
+    for (int m : m_units[static_cast<std::size_t>(unit)].members) {
+        const ItemPosition at = m_pos[static_cast<std::size_t>(m)];
+        if (!at.Placed()) continue;
+        const WorkItem item = m_items[static_cast<std::size_t>(m)];
+        m_placer.Withdraw(item, at.day, at.period);
+        const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
+        for (int p = at.period; p < at.period + item.length; ++p) std::erase(m_owners[CellKey(klass, at.day, p)], m);
+        m_pos[static_cast<std::size_t>(m)] = {};
+    }
+}
+
+int SegmentRepair::OwnerUnit(const BlockingLesson& lesson) const {
+    if (lesson.lesson.manual != 0) return -1;
+    if (lesson.klass < 1 || lesson.klass > static_cast<int>(m_ws.classes.size())) return -1;
+    for (int i : m_owners[CellKey(lesson.klass, lesson.day, lesson.period)]) {
+        const PlanRow& row = m_ws.plan[static_cast<std::size_t>(m_items[static_cast<std::size_t>(i)].planRow - 1)];
+        if (row.subject == lesson.lesson.subject && row.teacher == lesson.lesson.teacher)
+            return m_unitOf[static_cast<std::size_t>(i)];
+    }
+    return -1;
+}
+
+bool SegmentRepair::Blockers(int unit, int day, int period, std::vector<int>& blockers, Rule* firstRule,
+                             std::vector<BlockingLesson>* lessons) const {
+    blockers.clear();
+    std::vector<BlockingLesson> found;
+    bool open = true;
+    if (firstRule) *firstRule = Rule::Ok;
+    for (int m : m_units[static_cast<std::size_t>(unit)].members) {
+        const ItemJudge judge(m_ws, m_placer.Lookups(), m_settings, m_items[static_cast<std::size_t>(m)],
+                              m_placer.Segment(), m_units[static_cast<std::size_t>(unit)].linkedWindows);
+        found.clear();
+        const Rule rule = judge.Collect(day, period, found);
+        if (firstRule && *firstRule == Rule::Ok) *firstRule = rule;
+        if (lessons) lessons->insert(lessons->end(), found.begin(), found.end());
+        if (RuleIsFixed(rule)) return false;
+        for (const BlockingLesson& b : found) {
+            const int owner = OwnerUnit(b);
+            if (owner < 0 || owner == unit) {
+                open = false;
+                continue;
+            }
+            if (std::find(blockers.begin(), blockers.end(), owner) == blockers.end()) blockers.push_back(owner);
+        }
+        if (!open && !lessons) return false;
+    }
+    return open;
+}
+
+void SegmentRepair::Restore(const std::vector<ItemPosition>& target) {
+    for (std::size_t u = 0; u < m_units.size(); ++u) {
+        const int lead = m_units[u].members.front();
+        if (m_pos[static_cast<std::size_t>(lead)].Placed() && !(m_pos[static_cast<std::size_t>(lead)] == target[static_cast<std::size_t>(lead)]))
+            WithdrawUnit(static_cast<int>(u));
+    }
+    for (std::size_t u = 0; u < m_units.size(); ++u) {
+        const int lead = m_units[u].members.front();
+        const ItemPosition at = target[static_cast<std::size_t>(lead)];
+        if (at.Placed() && !m_pos[static_cast<std::size_t>(lead)].Placed()) PlaceUnit(static_cast<int>(u), at.day, at.period);
+    }
+}
+
+int SegmentRepair::Weight(int unit) const {
+    int w = 0;
+    for (int m : m_units[static_cast<std::size_t>(unit)].members)
+        w += 1 + m_items[static_cast<std::size_t>(m)].length;
+    return w;
+}
+
+bool SegmentRepair::CheapestPositions(int u, std::vector<std::pair<int, int>>& choices) {
+    // Every position the unit may take after moving the units that block it, the cheapest
+    // (fewest and smallest blockers) kept; positions behind the tabu memory or blocked by units
+    // placed in the last steps are left out. Returns whether such positions were left out.
+    const int positionCount = PositionCount();
+    long bestCost = std::numeric_limits<long>::max();
+    choices.clear();
+    bool onlyTabu = false;
+    std::vector<int> blockers;
+    for (int d = m_range.firstDay; d <= m_range.lastDay; ++d)
+        for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p) {
+            if (!Blockers(u, d, p, blockers, nullptr, nullptr)) continue;
+            long cost = 0;
+            bool fresh = false;
+            for (int b : blockers) {
+                cost += Weight(b);
+                const std::uint64_t at = m_placedAt[static_cast<std::size_t>(b)];
+                if (at > 0 && m_steps - at < kProtectSteps) fresh = true;
+            }
+            const std::size_t tabuKey =
+                static_cast<std::size_t>(u) * static_cast<std::size_t>(positionCount) +
+                static_cast<std::size_t>(PositionIndex(d, p));
+            if (cost > 0 && (fresh || m_tabuUntil[tabuKey] > m_steps)) {
+                onlyTabu = true;
+                continue;
+            }
+            if (cost < bestCost) {
+                bestCost = cost;
+                choices.clear();
+            }
+            if (cost == bestCost) choices.emplace_back(d, p);
+        }
+    return onlyTabu;
+}
+
+void SegmentRepair::Eject(int b) {
+    // Taken out to make room; it may not go straight back where it stood for a few steps.
+    const ItemPosition old =
+        m_pos[static_cast<std::size_t>(m_units[static_cast<std::size_t>(b)].members.front())];
+    WithdrawUnit(b);
+    m_tabuUntil[static_cast<std::size_t>(b) * static_cast<std::size_t>(PositionCount()) +
+                static_cast<std::size_t>(PositionIndex(old.day, old.period))] = m_steps + 8 + m_rng() % 8;
+}
+
+int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSteps,
+                       const std::function<bool()>& stop) {
+    Handover(positions);
+    const int positionCount = PositionCount();
+    m_tabuUntil.assign(m_units.size() * static_cast<std::size_t>(std::max(positionCount, 1)), 0);
+    m_placedAt.assign(m_units.size(), 0);
+
+    std::deque<int> queue;
+    int unplaced = 0;
+    for (std::size_t u = 0; u < m_units.size(); ++u)
+        if (!UnitPlaced(static_cast<int>(u))) {
+            queue.push_back(static_cast<int>(u));
+            unplaced += static_cast<int>(m_units[u].members.size());
+        }
+    int best = unplaced;
+    std::vector<ItemPosition> bestPos = m_pos;
+    std::uint64_t lastImprovement = m_steps;
+    const std::uint64_t patience = 6 * m_units.size() + 500;
+
+    std::vector<int> blockers;
+    std::vector<std::pair<int, int>> choices;
+    std::vector<int> parked;  // units closed everywhere in the state they were last judged in
+    while (!queue.empty() && m_steps < maxSteps && m_steps - lastImprovement < patience) {
+        m_unplacedNow = unplaced;
+        if ((m_steps & 15u) == 0 && stop && stop()) break;
+        const int u = queue.front();
+        queue.pop_front();
+        if (UnitPlaced(u)) continue;
+        ++m_steps;
+        m_currentClass =
+            m_ws.plan[static_cast<std::size_t>(m_items[static_cast<std::size_t>(m_units[static_cast<std::size_t>(u)].members.front())].planRow - 1)].klass;
+
+        const bool onlyTabu = CheapestPositions(u, choices);
+        if (choices.empty()) {
+            // Held back only by the tabu memory: try it later. Closed everywhere: it waits until a
+            // lesson is taken out somewhere, which may open a position for it.
+            if (onlyTabu)
+                queue.push_back(u);
+            else
+                parked.push_back(u);
+            continue;
+        }
+        const auto [day, period] = choices[static_cast<std::size_t>(m_rng() % choices.size())];
+        Blockers(u, day, period, blockers, nullptr, nullptr);
+        for (int b : blockers) {
+            Eject(b);
+            unplaced += static_cast<int>(m_units[static_cast<std::size_t>(b)].members.size());
+            queue.push_back(b);
+        }
+        if (!blockers.empty()) {
+            queue.insert(queue.end(), parked.begin(), parked.end());
+            parked.clear();
+        }
+        // Each member is judged again as it goes in (members of a unit can block one another
+        // through a venue both use); a unit that no longer fits stays out for now.
+        if (PlaceUnitChecked(u, day, period)) {
+            unplaced -= static_cast<int>(m_units[static_cast<std::size_t>(u)].members.size());
+        } else {
+            m_tabuUntil[static_cast<std::size_t>(u) * static_cast<std::size_t>(positionCount) +
+                        static_cast<std::size_t>(PositionIndex(day, period))] = m_steps + 8;
+            queue.push_back(u);
+        }
+        if (unplaced < best) {
+            best = unplaced;
+            bestPos = m_pos;
+            lastImprovement = m_steps;
+        }
+    }
+    if (unplaced > best) Restore(bestPos);
+    positions = m_pos;
+    int left = 0;
+    for (const ItemPosition& at : m_pos)
+        if (!at.Placed()) ++left;
+    return left;
+}
+
+std::vector<UnplacedLesson> SegmentRepair::Explain(const std::vector<ItemPosition>& positions) const {
+    (void)positions;
+    std::vector<UnplacedLesson> out;
+    std::vector<int> blockers;
+    std::vector<BlockingLesson> lessons;
+    for (std::size_t u = 0; u < m_units.size(); ++u) {
+        if (UnitPlaced(static_cast<int>(u))) continue;
+        for (int m : m_units[u].members) {
+            // Lessons of one plan row and length are alike: explained once, counted.
+            const WorkItem item = m_items[static_cast<std::size_t>(m)];
+            const auto same = std::find_if(out.begin(), out.end(), [&](const UnplacedLesson& o) {
+                return o.planRow == item.planRow && o.length == item.length;
+            });
+            if (same != out.end()) {
+                ++same->count;
+                continue;
+            }
+            UnplacedLesson lesson;
+            lesson.segment = m_placer.Segment();
+            lesson.planRow = m_items[static_cast<std::size_t>(m)].planRow;
+            lesson.length = m_items[static_cast<std::size_t>(m)].length;
+            std::array<UnplacedReason, kRuleCount> byRule{};
+            for (int d = m_range.firstDay; d <= m_range.lastDay; ++d)
+                for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p) {
+                    Rule rule = Rule::Ok;
+                    lessons.clear();
+                    if (Blockers(static_cast<int>(u), d, p, blockers, &rule, &lessons)) ++lesson.openPositions;
+                    if (rule == Rule::Ok) continue;
+                    UnplacedReason& r = byRule[static_cast<std::size_t>(rule)];
+                    r.rule = rule;
+                    ++r.positions;
+                    for (const BlockingLesson& b : lessons)
+                        if (b.rule == rule && r.blockers.size() < 4 &&
+                            std::none_of(r.blockers.begin(), r.blockers.end(), [&](const BlockingLesson& o) {
+                                return o.klass == b.klass && o.lesson.subject == b.lesson.subject &&
+                                       o.lesson.teacher == b.lesson.teacher;
+                            }))
+                            r.blockers.push_back(b);
+                }
+            for (const UnplacedReason& r : byRule)
+                if (r.positions > 0) lesson.reasons.push_back(r);
+            std::stable_sort(lesson.reasons.begin(), lesson.reasons.end(),
+                             [](const UnplacedReason& a, const UnplacedReason& b) { return a.positions > b.positions; });
+            out.push_back(std::move(lesson));
+        }
+    }
+    return out;
+}
+
+}  // namespace kelvora

@@ -1,0 +1,109 @@
+#pragma once
+// The repair phase of the automatic run: completes a segment that the ranked depth-first search
+// left partly placed.
+//
+// Lessons that must go at the same time (a combined-class group's classes, the two teachers of one
+// class and subject) form one unit and move together. One step takes an unplaced unit, judges every
+// position of the segment with ItemJudge::Collect, and puts the unit where the fewest (and
+// smallest) placed units block it, taking those out and queueing them again (ejection chains).
+// A tabu memory keeps a unit from going straight back where it was taken out of, and units placed
+// in the last steps are not taken out again; ties are broken by the seeded generator. Positions
+// closed by fixed rules, or blocked by lessons that the run may not move (hand-placed lessons,
+// other classes, other segments), are never used. The best state (fewest unplaced units) is kept.
+//
+// Every placement goes through SegmentPlacer, so counters, tallies and venue numbering stay right.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "engine/search/auto_schedule.h"
+#include "engine/search/judgement.h"
+#include "engine/search/segment_placer.h"
+
+namespace kelvora {
+
+struct ItemPosition {
+    int day = 0;  // 0: not placed
+    int period = 0;
+    bool Placed() const { return day > 0; }
+    bool operator==(const ItemPosition&) const = default;
+};
+
+class SegmentRepair {
+public:
+    SegmentRepair(SegmentPlacer& placer, const ScheduleSettings& settings, const std::vector<WorkItem>& items,
+                  std::mt19937& rng);
+
+    // `positions` (one per item) says where each item stands in the grid now. The repair runs
+    // until every item is placed, `maxSteps` steps have gone by, the best state has not improved
+    // for a while, or `stop` says so. Afterwards the grid holds the best state found and
+    // `positions` describes it. Returns the number of unplaced items.
+    int Run(std::vector<ItemPosition>& positions, std::uint64_t maxSteps, const std::function<bool()>& stop);
+    std::uint64_t Steps() const { return m_steps; }
+    // Items placed in the state the repair stands in now (for progress reports).
+    int PlacedNow() const { return static_cast<int>(m_items.size()) - m_unplacedNow; }
+    // Class of the unit the repair works on (0 before the first step).
+    int CurrentClass() const { return m_currentClass; }
+
+    // Why each unplaced item of the state in the grid cannot go anywhere (the repair's view:
+    // lessons it may move count as blockers, others as closing the position).
+    std::vector<UnplacedLesson> Explain(const std::vector<ItemPosition>& positions) const;
+
+private:
+    struct Unit {
+        std::vector<int> members;  // item indexes, placed together at one position
+        bool linkedWindows = true; // judge the group / partner windows (a linked row is outside the list)
+    };
+    void BuildUnits();
+    int PositionCount() const { return m_days * m_periods; }
+    int PositionIndex(int day, int period) const {
+        return (day - m_range.firstDay) * m_periods + (period - m_range.firstPeriod);
+    }
+    bool UnitPlaced(int unit) const { return m_pos[static_cast<std::size_t>(m_units[static_cast<std::size_t>(unit)].members.front())].Placed(); }
+    void PlaceUnit(int unit, int day, int period);
+    // Places the members one by one, each judged first; on a refusal takes the unit out again.
+    bool PlaceUnitChecked(int unit, int day, int period);
+    void WithdrawUnit(int unit);
+    // Judges the unit at (day, period): false when the position is closed; otherwise the units
+    // blocking it are in `blockers` (distinct).
+    bool Blockers(int unit, int day, int period, std::vector<int>& blockers, Rule* firstRule,
+                  std::vector<BlockingLesson>* lessons) const;
+    int OwnerUnit(const BlockingLesson& lesson) const;
+    int Weight(int unit) const;
+    // The cheapest positions for the unit into `choices`; true when some were held back by the
+    // tabu memory only.
+    bool CheapestPositions(int unit, std::vector<std::pair<int, int>>& choices);
+    // Takes a blocking unit out and keeps it from its old position for a few steps.
+    void Eject(int unit);
+    void Handover(std::vector<ItemPosition>& positions);
+    void Restore(const std::vector<ItemPosition>& target);
+    std::size_t CellKey(int klass, int day, int period) const {
+        return (static_cast<std::size_t>(klass) * static_cast<std::size_t>(m_ws.format.LastDay() + 1) +
+                static_cast<std::size_t>(day)) *
+                   static_cast<std::size_t>(m_ws.format.PeriodCount() + 1) +
+               static_cast<std::size_t>(period);
+    }
+
+    SegmentPlacer& m_placer;
+    WorkingSet& m_ws;
+    const ScheduleSettings& m_settings;
+    const std::vector<WorkItem>& m_items;
+    std::mt19937& m_rng;
+    PeriodRange m_range;
+    int m_days = 0;
+    int m_periods = 0;
+    std::vector<Unit> m_units;
+    std::vector<int> m_unitOf;                 // item -> unit
+    std::vector<ItemPosition> m_pos;           // item -> position
+    std::vector<std::vector<int>> m_owners;    // cell -> items covering it
+    std::vector<std::uint64_t> m_tabuUntil;    // unit x position -> step until which it is tabu
+    std::vector<std::uint64_t> m_placedAt;     // unit -> step it was last placed
+    std::uint64_t m_steps = 0;
+    int m_unplacedNow = 0;
+    int m_currentClass = 0;
+};
+
+}  // namespace kelvora
