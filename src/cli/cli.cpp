@@ -34,10 +34,11 @@ const std::vector<Command>& Commands() {
         {"delete", "delete --project NAME     delete a project with all its data", CliDelete},
         {"schedule",
          "schedule --project NAME [--range all|early|main|evening] [--classes NAME,NAME...]\n"
-         "         [--seed N] [--time-limit SECONDS] [--keep-partial]\n"
+         "         [--seed N] [--time-limit SECONDS] [--keep-partial] [--improve off|SECONDS]\n"
          "                            run the automatic scheduling and save the timetable; lists the\n"
          "                            lessons it could not place and why (--keep-partial: keep and save\n"
-         "                            the most complete timetable found when a part cannot be completed)",
+         "                            the most complete timetable found when a part cannot be completed;\n"
+         "                            --improve: seconds to improve a complete timetable, default 2, or off)",
          CliSchedule},
         {"audit", "audit --project NAME [--complete] [--side-by-side]\n"
                   "                            list every broken hard rule of the stored timetable (exit 1 if any);\n"

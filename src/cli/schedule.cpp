@@ -1,9 +1,11 @@
 // kelvora-cli schedule: the automatic run without a window.
 #include <QElapsedTimer>
+#include <cmath>
 
 #include "cli/cli.h"
 #include "cli/timings.h"
 #include "engine/search/auto_schedule.h"
+#include "services/scheduling/improve_run.h"
 #include "services/scheduling/schedule_request.h"
 #include "store/database.h"
 #include "store/lessons_digest.h"
@@ -22,6 +24,7 @@ int CliSchedule(CliContext& ctx) {
     const QString classText = ctx.TakeOption(u"--classes"_s, {}, &missing);
     const QString seedText = ctx.TakeOption(u"--seed"_s, {}, &missing);
     const QString limitText = ctx.TakeOption(u"--time-limit"_s, {}, &missing);
+    const QString improveText = ctx.TakeOption(u"--improve"_s, {}, &missing);
     const bool keepPartial = ctx.TakeFlag(u"--keep-partial"_s);
     if (missing) {
         ctx.err << "schedule: an option is missing its value" << Qt::endl;
@@ -59,6 +62,21 @@ int CliSchedule(CliContext& ctx) {
             return kExitUsage;
         }
         options.timeLimitSeconds = seconds;
+    }
+    // Improvement after the first complete timetable: on by default, "off" or a budget in seconds.
+    autopk::ImproveRequest improve;
+    if (improveText.trimmed().compare(u"off"_s, Qt::CaseInsensitive) == 0) {
+        improve.enabled = false;
+    } else if (!improveText.isEmpty()) {
+        bool ok = false;
+        const double seconds = improveText.toDouble(&ok);
+        if (!ok || seconds < 0 || !std::isfinite(seconds)) {
+            ctx.err << "schedule: --improve needs off or a number of seconds, not " << improveText
+                    << Qt::endl;
+            return kExitUsage;
+        }
+        improve.seconds = seconds;
+        improve.enabled = seconds > 0;
     }
 
     QElapsedTimer timer;
@@ -106,12 +124,21 @@ int CliSchedule(CliContext& ctx) {
     const AutoScheduleResult result = autopk::RunAuditedSchedule(ws, options);
     const qint64 searchMs = timer.elapsed() - loadMs;
     timings::EndPhase("search");
+    const autopk::ImproveOutcome improved = autopk::ImproveAfterRun(ws, options, result, improve);
+    const qint64 improveMs = timer.elapsed() - loadMs - searchMs;
+    timings::EndPhase("improve");
     for (const std::string& c : result.causes)
         ctx.out << u"[无法排下] "_s << QString::fromStdString(c) << Qt::endl;
     for (const std::string& o : result.obstacles)
         ctx.out << u"[无法排下] "_s << QString::fromStdString(o) << Qt::endl;
     for (const AutoMessage& m : result.messages)
         ctx.out << (m.warning ? u"[警告] "_s : u"[信息] "_s) << QString::fromStdString(m.text) << Qt::endl;
+    if (improved.ran) {
+        ctx.out << u"[信息] "_s << autopk::ImproveSummaryText(improved) << u"（"_s
+                << autopk::ImproveDetailText(improved) << u"）"_s << Qt::endl;
+        if (improved.reverted)
+            ctx.out << u"[警告] 优化后的课表未通过规则审核，已保留优化前的课表。"_s << Qt::endl;
+    }
     if (!result.unplaced.empty()) {
         ctx.out << (keepPartial ? u"已保留排出的课程；未排的课程及原因："_s
                                 : u"未排的课程及原因（未保留该时段的自动排课结果，--keep-partial 可保留）："_s)
@@ -139,8 +166,8 @@ int CliSchedule(CliContext& ctx) {
     ctx.out << "seed " << result.seed << ", items "
             << (result.listSizes[0] + result.listSizes[1] + result.listSizes[2]) << ", placed "
             << result.placedTotal << ", steps " << result.steps << ", backtracks " << result.backtracks
-            << ", load " << loadMs << " ms, search " << searchMs << " ms, total " << totalMs << " ms"
-            << Qt::endl;
+            << ", load " << loadMs << " ms, search " << searchMs << " ms, improve " << improveMs
+            << " ms, total " << totalMs << " ms" << Qt::endl;
     return result.success ? kExitOk : kExitFailed;
 }
 

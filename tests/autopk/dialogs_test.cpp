@@ -130,7 +130,8 @@ void SchedulingDialogsTest::autoRunPlacesEveryLessonOnAWorkerThread() {
     const QStringList texts = messages.recorder.Texts();
     QCOMPARE(texts.at(0), u"自动排课不会改变手动排课的位置，确定自动排课吗？"_s);
     QCOMPARE(texts.at(1), u"正在排课，请等待！"_s);
-    QCOMPARE(texts.last(), u"恭喜您，自动排课成功！"_s);
+    // "质量优先" (the choice when none is stored) adds the quality totals on a second line.
+    QVERIFY2(texts.last().startsWith(u"恭喜您，自动排课成功！\n课表质量总分"_s), qPrintable(texts.last()));
     QCOMPARE(dialog.StateLabel()->text(), u"自动排课成功"_s);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(w.main->SaveEnabled());

@@ -1,10 +1,14 @@
 #include "forms/scheduling/auto_pk_form.h"
 
+#include <QButtonGroup>
+#include <QDebug>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -13,6 +17,7 @@
 #include "forms/shell/main_form.h"
 #include "forms/shell/messenger.h"
 #include "services/scheduling/schedule_request.h"
+#include "store/database.h"
 
 namespace kelvora::autopk {
 
@@ -25,7 +30,7 @@ TAutoPKForm::TAutoPKForm(app::TMainForm& form, QWidget* parent)
     m_stop->setEnabled(false);
     connect(m_ok, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(m_stop, &QPushButton::clicked, this, [this] { StopBtnClick(); });
-    connect(&m_watcher, &QFutureWatcher<AutoScheduleResult>::finished, this, [this] { RunFinished(); });
+    connect(&m_watcher, &QFutureWatcher<RunOutput>::finished, this, [this] { RunFinished(); });
     m_poll.setInterval(100);
     connect(&m_poll, &QTimer::timeout, this, [this] { ShowProgress(); });
 
@@ -62,7 +67,26 @@ TAutoPKForm::TAutoPKForm(app::TMainForm& form, QWidget* parent)
     choice->addStretch();
     choice->addWidget(m_keep);
     choice->addWidget(m_restore);
+    // Speed or quality first: whether the run improves a completed timetable afterwards.
+    auto* modeBox = new QGroupBox(u"排课方式"_s, this);
+    modeBox->setObjectName(u"ModeBox"_s);
+    m_speedFirst = new QRadioButton(u"速度优先(&S)"_s, modeBox);
+    m_speedFirst->setObjectName(u"SpeedRadio"_s);
+    m_speedFirst->setToolTip(u"排出课表即结束"_s);
+    m_qualityFirst = new QRadioButton(u"质量优先(&Q)"_s, modeBox);
+    m_qualityFirst->setObjectName(u"QualityRadio"_s);
+    m_qualityFirst->setToolTip(
+        u"排出课表后再用几秒钟调整课程位置，减少教师空堂、课程堆积和主课排在下午，不违反任何排课规则"_s);
+    auto* modes = new QButtonGroup(modeBox);
+    modes->addButton(m_speedFirst);
+    modes->addButton(m_qualityFirst);
+    auto* modeLayout = new QHBoxLayout(modeBox);
+    modeLayout->addWidget(m_speedFirst);
+    modeLayout->addWidget(m_qualityFirst);
+    modeLayout->addStretch();
+    SetQualityFirst(ReadImproveChoice(m_form.Db().Connection()));
     if (auto* box = qobject_cast<QVBoxLayout*>(layout())) {
+        box->insertWidget(2, modeBox);    // under the range
         const int at = box->count() - 1;  // before the row of buttons
         box->insertWidget(at, m_causeArea);
         box->insertWidget(at + 1, m_unplacedLabel);
@@ -82,6 +106,10 @@ TAutoPKForm::~TAutoPKForm() {
         m_watcher.waitForFinished();
     }
 }
+
+bool TAutoPKForm::QualityFirst() const { return m_qualityFirst->isChecked(); }
+
+void TAutoPKForm::SetQualityFirst(bool on) { (on ? m_qualityFirst : m_speedFirst)->setChecked(true); }
 
 void TAutoPKForm::OKBtnClick() {
     app::Messenger& messenger = app::Messenger::Instance();
@@ -114,6 +142,22 @@ void TAutoPKForm::OKBtnClick() {
     m_classNames.clear();
     for (const ClassRow& c : ws.classes) m_classNames.push_back(QString::fromStdString(c.name));
 
+    ImproveRequest improve;
+    improve.enabled = QualityFirst();
+    improve.progress = [this](const ImproveProgress& p) {
+        const std::lock_guard lock(m_mutex);
+        m_improving = p;
+        m_fresh = true;
+    };
+    // Kept with the scheduling settings; a failed write only loses the choice for next time.
+    if (const QString error = WriteImproveChoice(m_form.Db().Connection(), improve.enabled); !error.isEmpty())
+        qWarning().noquote() << "auto schedule: cannot store the speed/quality choice:" << error;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_improving.reset();
+        m_fresh = false;
+    }
+
     m_work = std::make_unique<WorkingSet>(ws);
     m_cancel = false;
     m_running = true;
@@ -122,7 +166,12 @@ void TAutoPKForm::OKBtnClick() {
     m_progress->setValue(0);
     m_poll.start();
     WorkingSet* work = m_work.get();
-    m_watcher.setFuture(QtConcurrent::run([work, options] { return autopk::RunAuditedSchedule(*work, options); }));
+    m_watcher.setFuture(QtConcurrent::run([work, options, improve] {
+        RunOutput out;
+        out.result = autopk::RunAuditedSchedule(*work, options);
+        out.improved = autopk::ImproveAfterRun(*work, options, out.result, improve);
+        return out;
+    }));
 }
 
 void TAutoPKForm::StopBtnClick() {
@@ -200,11 +249,22 @@ void TAutoPKForm::ShowUnplaced() {
 
 void TAutoPKForm::ShowProgress() {
     AutoProgress p;
+    std::optional<ImproveProgress> improving;
     {
         const std::lock_guard lock(m_mutex);
         if (!m_fresh) return;
         p = m_latest;
+        improving = m_improving;
         m_fresh = false;
+    }
+    if (improving) {
+        m_state->setText(u"正在优化课表"_s);
+        m_progress->setRange(0, 0);  // no end known: the phase stops at a local optimum or its budget
+        m_detail->setText(u"课表质量总分（越低越好）：%1 → %2，第 %3 轮，已调整 %4 次"_s.arg(improving->start)
+                              .arg(improving->total)
+                              .arg(improving->pass)
+                              .arg(improving->kept));
+        return;
     }
     const QString name = p.klass >= 1 && p.klass <= static_cast<int>(m_classNames.size())
                              ? m_classNames[static_cast<std::size_t>(p.klass - 1)]
@@ -221,7 +281,21 @@ void TAutoPKForm::ShowProgress() {
 
 void TAutoPKForm::RunFinished() {
     m_poll.stop();
-    m_result = m_watcher.result();
+    {
+        RunOutput out = m_watcher.result();
+        m_result = std::move(out.result);
+        m_improved = std::move(out.improved);
+    }
+    if (m_improved.ran) {
+        // The closing message carries the totals: the window itself closes after a complete run.
+        QString line = ImproveSummaryText(m_improved);
+        if (m_improved.reverted) line += u"（优化结果未通过规则审核，已保留优化前的课表）"_s;
+        for (auto it = m_result.messages.rbegin(); it != m_result.messages.rend(); ++it)
+            if (!it->warning) {
+                it->text += "\n" + line.toStdString();
+                break;
+            }
+    }
     m_stop->setEnabled(false);
     app::Messenger& messenger = app::Messenger::Instance();
     auto show = [&] {
@@ -255,7 +329,9 @@ void TAutoPKForm::RunFinished() {
     m_progress->setRange(0, 100);
     m_progress->setValue(100);
     m_state->setText(QString::fromStdString(m_result.finalState));
-    m_detail->setText(u"搜索 %1 步，回溯 %2 次"_s.arg(m_result.steps).arg(m_result.backtracks));
+    m_detail->setText(m_improved.ran
+                          ? ImproveSummaryText(m_improved)
+                          : u"搜索 %1 步，回溯 %2 次"_s.arg(m_result.steps).arg(m_result.backtracks));
     bool kept = false;  // an incomplete part of the day holds lessons of this run
     for (int seg = kSegEarly; seg <= kSegEvening; ++seg) {
         const auto i = static_cast<std::size_t>(seg);

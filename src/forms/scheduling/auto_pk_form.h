@@ -13,6 +13,12 @@
 // what was found impossible before the search); `KeepBtn` applies the partial timetable,
 // `RestoreBtn` (and closing the window) keeps the timetable as it was before the run. A proven
 // cause ("晚自习无法排下：…") shows above the list, in `CauseLabel`.
+//
+// "速度优先" / "质量优先" (`SpeedRadio` / `QualityRadio`, kept as a SYSPKSet row with the other
+// scheduling settings) choose whether the completed parts of the day are improved after the run
+// (services/scheduling/improve_run.h); the stop button ends the improvement too, keeping what it
+// reached. The quality total before and after the improvement is shown under the progress bar and
+// in the closing message.
 
 #include <QFutureWatcher>
 #include <QScrollArea>
@@ -25,6 +31,7 @@
 
 #include "engine/search/auto_schedule.h"
 #include "forms/scheduling/class_pick_form.h"
+#include "services/scheduling/improve_run.h"
 
 namespace kelvora::autopk {
 
@@ -47,6 +54,11 @@ public:
     void SetSeed(std::optional<std::uint64_t> seed) { m_seed = seed; }
     // The result of the last finished run.
     const AutoScheduleResult& LastResult() const { return m_result; }
+    // What the improvement did in the last finished run (ran false when it was off or not due).
+    const ImproveOutcome& LastImprovement() const { return m_improved; }
+    // "质量优先": improve after the run.
+    bool QualityFirst() const;
+    void SetQualityFirst(bool on);
 
 signals:
     // The worker finished and its result was applied (also after a refused start at step 4 or 8).
@@ -66,12 +78,20 @@ private:
     std::atomic<bool> m_cancel{false};
     std::unique_ptr<WorkingSet> m_work;  // the copy the worker schedules
     std::vector<QString> m_classNames;   // by class row number (index row - 1)
-    QFutureWatcher<AutoScheduleResult> m_watcher;
+    struct RunOutput {
+        AutoScheduleResult result;
+        ImproveOutcome improved;
+    };
+    QFutureWatcher<RunOutput> m_watcher;
     QTimer m_poll;
     std::mutex m_mutex;
     AutoProgress m_latest;  // guarded by m_mutex
     bool m_fresh = false;   // guarded by m_mutex
+    std::optional<ImproveProgress> m_improving;  // guarded by m_mutex; set while improving
     AutoScheduleResult m_result;
+    ImproveOutcome m_improved;
+    QRadioButton* m_speedFirst = nullptr;
+    QRadioButton* m_qualityFirst = nullptr;
     bool m_choosing = false;  // an incomplete run waits for keep or restore
     QListWidget* m_unplaced = nullptr;
     QLabel* m_cause = nullptr;  // the proven cause, above the list
