@@ -59,7 +59,7 @@ for school in large large-tight; do
         -v af="${pairs[4]}" -v af2="${pairs[5]}" 'BEGIN {
       b = g + st + af; a = g2 + st2 + af2
       printf "%-12s %4s  %8.0f %8.0f  %-26s %-26s %6.2f  %9s %9s  %s\n", school, seed, off, imp,
-             g "/" st "/" af, g2 "/" st2 "/" af2, b > 0 ? a / b : 0, total, after, audit
+             g "/" st "/" af, g2 "/" st2 "/" af2, (b > 0 ? a / b : 0), total, after, audit
     }'
   done
 done
