@@ -82,8 +82,12 @@ void ImproveDialogTest::runShowsTheTotalsOrNot() {
     dialog.SetSeed(3);
     dialog.SetQualityFirst(qualityFirst);
     QSignalSpy finished(&dialog, &TAutoPKForm::runFinished);
+    // KELVORA_SHOT=FOLDER: pictures of the window before and after the run, to look at.
+    const QString shots = qEnvironmentVariable("KELVORA_SHOT");
+    if (!shots.isEmpty()) dialog.grab().save(shots + u"/improve_before_%1.png"_s.arg(qualityFirst));
     dialog.OKBtnClick();
     QVERIFY(finished.wait(60000));
+    if (!shots.isEmpty()) dialog.grab().save(shots + u"/improve_after_%1.png"_s.arg(qualityFirst));
     // The choice of this run is the one the next window starts with.
     QCOMPARE(ReadImproveChoice(w.db.Connection()), qualityFirst);
 
