@@ -164,6 +164,47 @@ TEST(Improve, TouchesOnlyTheRunsOwnLessons) {
     EXPECT_TRUE(AuditTimetable(ws, settings, RunAudit()).empty());
 }
 
+// Strict "课程进度": lessons of parallel classes may move, each keeping its number among its own
+// lessons and staying between the neighbouring lessons of the parallel classes.
+TEST(Improve, MovesParallelClassesInStepUnderStrictProgress) {
+    int schools = 0, movedParallel = 0;
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        testing::SchoolBuilder b;
+        const int g = b.Grade("初一");
+        std::vector<int> classes;
+        for (const char* name : {"1班", "2班", "3班", "4班"}) classes.push_back(b.Class(name, g));
+        const int yw = b.Subject("语文", kLevelHighest), sx = b.Subject("数学", kLevelHighest);
+        const int yy = b.Subject("英语"), ty = b.Subject("体育");
+        const int t1 = b.Teacher("甲"), t2 = b.Teacher("乙"), t3 = b.Teacher("丙"), t4 = b.Teacher("丁");
+        const int t5 = b.Teacher("戊"), t6 = b.Teacher("己");
+        for (int c : classes) {
+            const bool first = c <= classes[1];
+            b.Plan(c, yw, first ? t1 : t2, 0, 5, 0);  // 1班 and 2班 share 甲: parallel classes
+            b.Plan(c, sx, first ? t3 : t4, 0, 5, 0);
+            b.Plan(c, yy, first ? t5 : t6, 0, 4, 0);
+            b.Plan(c, ty, first ? t5 : t6, 0, 2, 0);
+        }
+        WorkingSet ws = b.ws;
+        const ScheduleSettings settings = testing::StrictSettings();
+        if (!testing::Schedule(ws, settings, seed).success) continue;
+        const auto findings = AuditTimetable(ws, settings, RunAudit());
+        if (!findings.empty()) continue;  // a run the audit gate would mend first
+        const WorkingSet start = ws;
+        const ImproveResult r = ImproveTimetable(ws, OptionsFor(ws, settings));
+        EXPECT_FALSE(r.reverted) << "seed " << seed;
+        EXPECT_LE(r.after, r.before);
+        const auto after = AuditTimetable(ws, settings, RunAudit());
+        EXPECT_TRUE(after.empty()) << "seed " << seed << "\n" << Describe(after);
+        for (int c : classes)
+            for (int d = 2; d <= ws.format.LastDay(); ++d)
+                for (int p = 1; p <= ws.format.PeriodCount(); ++p)
+                    movedParallel += ws.grid.Cell(d, p, c) != start.grid.Cell(d, p, c) ? 1 : 0;
+        ++schools;
+    }
+    ASSERT_GT(schools, 0);
+    EXPECT_GT(movedParallel, 0) << "no lesson of a parallel class moved: the fixture shows nothing";
+}
+
 TEST(Improve, SameDataSameTimetable) {
     PlantedOptions o;
     o.seed = 6;

@@ -23,6 +23,7 @@ struct Movable {
     int day = 0;
     int period = 0;
     bool oddEven = false;  // odd- or even-week lesson: the class's pair measure follows it
+    bool ordered = false;  // strict "课程进度" binds it to its parallel classes' lessons
 };
 
 struct Position {
@@ -31,14 +32,12 @@ struct Position {
     bool operator==(const Position&) const = default;
 };
 
-bool MayMove(const WorkingSet& ws, const RankingLookups& lookups, const ScheduleSettings& settings,
-             int planRow, const LessonEntry& e) {
+bool MayMove(const WorkingSet& ws, const RankingLookups& lookups, int planRow, const LessonEntry& e) {
     if (planRow < 1) return false;
     const PlanRow& row = ws.plan[static_cast<std::size_t>(planRow - 1)];
     const RankingLookups::RowFacts& facts = lookups.Row(planRow);
     // Rules that follow other lessons: moving such a lesson changes what is legal for others.
     if (facts.group.found || facts.partner || facts.venue.Alternating()) return false;
-    if (settings.subjectProgress == 1 && facts.Parallel()) return false;
     // Only lessons the run itself would put there, so that taking out and putting back is exact.
     const int venue = facts.venue.found ? facts.venue.venue : 0;
     return e.venue == venue && e.weekValidity == row.weekValidity && e.blockLength >= 1;
@@ -53,6 +52,8 @@ public:
           m_pieces(ws, options.settings, options.weights, options.mainSubjects),
           m_start(std::chrono::steady_clock::now()) {
         for (int seg = kSegEarly; seg <= kSegEvening; ++seg) m_placers.emplace_back(ws, m_lookups, seg);
+        m_unordered = options.settings;
+        m_unordered.subjectProgress = 0;
         m_rowCache.resize(ws.plan.size() + 1);
         m_progressCache.resize(ws.plan.size() + 1);
         m_teacherCache.resize(ws.teachers.size() + 1);
@@ -127,7 +128,7 @@ private:
                         for (const LessonEntry& e : m_ws.grid.Cell(d, p, c)) {
                             if (e.manual != 0 || e.blockPos != 1) continue;
                             const int row = PlanRowOfLesson(m_ws, c, e);
-                            if (!MayMove(m_ws, m_lookups, m_options.settings, row, e)) continue;
+                            if (!MayMove(m_ws, m_lookups, row, e)) continue;
                             Movable m;
                             m.item = WorkItem{row, std::max(1, e.blockLength)};
                             m.klass = c;
@@ -136,6 +137,10 @@ private:
                             m.day = d;
                             m.period = p;
                             m.oddEven = e.weekValidity != kEveryWeek;
+                            const auto& facts = m_lookups.Row(row);
+                            m.ordered = m_options.settings.subjectProgress == 1 && facts.Parallel() &&
+                                        seg == kSegMain && m.item.length == 1 && m.teacher != 0 &&
+                                        !facts.consecutive.found;
                             m_items.push_back(m);
                         }
             }
@@ -294,10 +299,58 @@ private:
         return false;
     }
 
-    Rule Judge(const Movable& m, Position at) {
+    // The judgement of the run, and for a lesson bound by strict progress the order rule: the
+    // judgement's progress window is the one of a lesson added after all the others, while a
+    // moved lesson keeps its number among its own lessons (InOrder checks the window of that
+    // number instead).
+    const ScheduleSettings& JudgeSettings(const Movable& m) const {
+        return m.ordered ? m_unordered : m_options.settings;
+    }
+    Rule Judge(const Movable& m, Position from, Position at) {
         ++m_result.judged;
-        const ItemJudge judge(m_ws, m_lookups, m_options.settings, m.item, m.segment);
+        if (m.ordered && !InOrder(m, from, at)) return Rule::ProgressWindow;
+        const ItemJudge judge(m_ws, m_lookups, JudgeSettings(m), m.item, m.segment);
         return judge.Judge(at.day, at.period);
+    }
+
+    // Main-segment lessons of (class, subject, teacher) in week order, each as (start, end).
+    void OrderedLessons(int klass, int subject, int teacher,
+                        std::vector<std::pair<Position, Position>>& out) const {
+        out.clear();
+        const PeriodRange r = SearchRange(m_ws.format, kSegMain);
+        for (int d = r.firstDay; d <= r.lastDay; ++d)
+            for (int p = r.firstPeriod; p <= r.lastPeriod; ++p)
+                for (const LessonEntry& e : m_ws.grid.Cell(d, p, klass)) {
+                    if (e.subject != subject || e.teacher != teacher) continue;
+                    if (e.blockPos > 1 && !out.empty())
+                        out.back().second = {d, p};
+                    else
+                        out.push_back({{d, p}, {d, p}});
+                    break;
+                }
+    }
+    static bool Before(Position a, Position b) {
+        return std::pair{a.day, a.period} < std::pair{b.day, b.period};
+    }
+
+    // With the lesson taken out of `from`: at `at` it keeps its number k among its own lessons
+    // and lies after the (k-1)-th and before the (k+1)-th lesson of every parallel class.
+    bool InOrder(const Movable& m, Position from, Position at) {
+        const PlanRow& row = m_ws.plan[static_cast<std::size_t>(m.item.planRow - 1)];
+        OrderedLessons(m.klass, row.subject, row.teacher, m_ordered);
+        std::size_t before = 0;
+        for (const auto& [start, end] : m_ordered) {
+            if (Before(start, from) != Before(start, at)) return false;  // it would pass one of its own
+            if (Before(start, from)) ++before;
+        }
+        const std::size_t k = before + 1;
+        for (const int other : m_lookups.Row(m.item.planRow).parallelRows) {
+            const PlanRow& b = m_ws.plan[static_cast<std::size_t>(other - 1)];
+            OrderedLessons(b.klass, b.subject, b.teacher, m_ordered);
+            if (k >= 2 && k - 1 <= m_ordered.size() && !Before(m_ordered[k - 2].second, at)) return false;
+            if (k + 1 <= m_ordered.size() && !Before(at, m_ordered[k].first)) return false;
+        }
+        return true;
     }
 
     bool TryMove(std::size_t i) {
@@ -321,12 +374,12 @@ private:
         if (m_free.empty()) return false;
         const std::int64_t before = CostBefore({&m});
         Take(m, from);
-        const ItemJudge judge(m_ws, m_lookups, m_options.settings, m.item, m.segment);
+        const ItemJudge judge(m_ws, m_lookups, JudgeSettings(m), m.item, m.segment);
         std::int64_t best = 0;
         Position bestAt;
         for (const Position at : m_free) {
             ++m_result.judged;
-            if (judge.Judge(at.day, at.period) != Rule::Ok) continue;
+            if ((m.ordered && !InOrder(m, from, at)) || judge.Judge(at.day, at.period) != Rule::Ok) continue;
             Put(m, at);
             SetAt(m, at);
             const std::int64_t delta = CostNow() - before;
@@ -460,7 +513,7 @@ private:
         for (std::size_t x = 0; x < n; ++x) Take(*m[x], f[x]);
         std::size_t placed = 0;
         for (; placed < n; ++placed) {
-            if (Judge(*m[placed], t[placed]) != Rule::Ok) break;
+            if (Judge(*m[placed], f[placed], t[placed]) != Rule::Ok) break;
             Put(*m[placed], t[placed]);
             SetAt(*m[placed], t[placed]);
         }
@@ -495,6 +548,8 @@ private:
     std::vector<Movable> m_items;
     std::vector<std::pair<std::size_t, std::size_t>> m_groups;  // [first, last) of one class and segment
     std::vector<Position> m_free;
+    std::vector<std::pair<Position, Position>> m_ordered;
+    ScheduleSettings m_unordered;       // the run's settings with progress left to InOrder
     std::vector<std::int64_t> m_alone;  // chains: [x * n + y] the change of x alone at y's position
     std::vector<int> m_rows, m_progressRows, m_teachers;
     int m_pairClass = 0;

@@ -5,9 +5,11 @@
 //
 // What it may change: the automatic lessons of the chosen classes in the completed segments, one
 // work item (a single lesson or a whole block) at a time. Lessons placed by hand, other classes,
-// other segments and every lesson whose rule follows other lessons (combined classes, two
-// teachers of one class and subject, odd/even venue use, and the strict "课程进度") stay where
-// they are: moving one of those would change what is legal for others.
+// other segments and every lesson whose rule follows other lessons of its own kind (combined
+// classes, two teachers of one class and subject, odd/even venue use) stay where they are: moving
+// one of those would change what is legal for others. Under the strict "课程进度" a lesson of
+// parallel classes moves only where it keeps its number among its own lessons and stays between
+// the neighbouring lessons of every parallel class, which keeps the rule for both sides.
 //
 // The steps, tried for each lesson in a fixed order (class, day, period):
 //  - move: the lesson to a free position;
