@@ -86,7 +86,10 @@ void ImproveDialogTest::runShowsTheTotalsOrNot() {
     const QString shots = qEnvironmentVariable("KELVORA_SHOT");
     if (!shots.isEmpty()) dialog.grab().save(shots + u"/improve_before_%1.png"_s.arg(qualityFirst));
     dialog.OKBtnClick();
+    QWidget* mode = dialog.findChild<QWidget*>(u"ModeBox"_s);
+    QVERIFY(!mode->isEnabled());  // the choice holds still while the run goes on
     QVERIFY(finished.wait(60000));
+    QVERIFY(mode->isEnabled());
     if (!shots.isEmpty()) dialog.grab().save(shots + u"/improve_after_%1.png"_s.arg(qualityFirst));
     // The choice of this run is the one the next window starts with.
     QCOMPARE(ReadImproveChoice(w.db.Connection()), qualityFirst);

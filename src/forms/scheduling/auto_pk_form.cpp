@@ -70,6 +70,7 @@ TAutoPKForm::TAutoPKForm(app::TMainForm& form, QWidget* parent)
     // Speed or quality first: whether the run improves a completed timetable afterwards.
     auto* modeBox = new QGroupBox(u"排课方式"_s, this);
     modeBox->setObjectName(u"ModeBox"_s);
+    m_modeBox = modeBox;
     m_speedFirst = new QRadioButton(u"速度优先(&S)"_s, modeBox);
     m_speedFirst->setObjectName(u"SpeedRadio"_s);
     m_speedFirst->setToolTip(u"排出课表即结束"_s);
@@ -161,6 +162,7 @@ void TAutoPKForm::OKBtnClick() {
     m_work = std::make_unique<WorkingSet>(ws);
     m_cancel = false;
     m_running = true;
+    m_modeBox->setEnabled(false);
     m_ok->setProperty("tag", 1);
     m_stop->setEnabled(true);
     m_progress->setValue(0);
@@ -297,6 +299,7 @@ void TAutoPKForm::RunFinished() {
             }
     }
     m_stop->setEnabled(false);
+    m_modeBox->setEnabled(true);
     app::Messenger& messenger = app::Messenger::Instance();
     auto show = [&] {
         for (const AutoMessage& m : m_result.messages) {

@@ -90,6 +90,7 @@ private:
     std::optional<ImproveProgress> m_improving;  // guarded by m_mutex; set while improving
     AutoScheduleResult m_result;
     ImproveOutcome m_improved;
+    QWidget* m_modeBox = nullptr;  // the choice holds still while a run goes on
     QRadioButton* m_speedFirst = nullptr;
     QRadioButton* m_qualityFirst = nullptr;
     bool m_choosing = false;  // an incomplete run waits for keep or restore
