@@ -130,23 +130,40 @@ std::vector<CellCost> CostMarksOfView(const WorkingSet& ws, const ViewModel& vie
     }
     std::vector<CellCost> out;
     out.reserve(byCell.size());
-    for (auto& [cell, list] : byCell) {
-        auto weightOf = [&](const CostMark* m) {
-            return options.weights[static_cast<std::size_t>(m->measure)] * m->units;
+    for (const auto& [cell, list] : byCell) {
+        // Marks that say the same (two parallel classes ahead of a lesson) make one line.
+        struct Line {
+            CostMark mark;
+            QString text;
         };
-        std::stable_sort(list.begin(), list.end(),
-                         [&](const CostMark* a, const CostMark* b) { return weightOf(a) > weightOf(b); });
+        std::vector<Line> lines;
+        for (const CostMark* m : list) {
+            const QString text = Reason(ws, settings, *m);
+            auto same = std::find_if(lines.begin(), lines.end(), [&](const Line& l) {
+                return l.mark.measure == m->measure && l.text == text;
+            });
+            if (same == lines.end())
+                lines.push_back({*m, text});
+            else
+                same->mark.units += m->units;
+        }
+        auto weightOf = [&](const CostMark& m) {
+            return options.weights[static_cast<std::size_t>(m.measure)] * m.units;
+        };
+        std::stable_sort(lines.begin(), lines.end(),
+                         [&](const Line& a, const Line& b) { return weightOf(a.mark) > weightOf(b.mark); });
         CellCost c;
         c.row = cell.first;
         c.col = cell.second;
-        QStringList lines;
-        for (const CostMark* m : list) {
-            c.weighted += weightOf(m);
-            lines << CostMarkLine(ws, settings, *m, options.weights[static_cast<std::size_t>(m->measure)]);
+        QStringList texts;
+        for (const Line& l : lines) {
+            c.weighted += weightOf(l.mark);
+            texts << CostMarkLine(ws, settings, l.mark,
+                                  options.weights[static_cast<std::size_t>(l.mark.measure)]);
         }
         if (c.weighted <= 0) continue;  // measures weighted 0 cost nothing
         c.level = CostLevel(c.weighted);
-        c.tip = u"质量扣分 %1（越小越好）：\n"_s.arg(c.weighted) + lines.join(u'\n');
+        c.tip = u"质量扣分 %1（越小越好）：\n"_s.arg(c.weighted) + texts.join(u'\n');
         out.push_back(std::move(c));
     }
     return out;
