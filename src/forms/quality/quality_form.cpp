@@ -33,7 +33,7 @@ TQualityForm::TQualityForm(const WorkingSet& ws, const ScheduleSettings& setting
     : QDialog(parent), m_ws(ws), m_report(MeasureQuality(ws, settings)), m_summary(Summarise(ws, m_report)) {
     setObjectName(u"TQualityForm"_s);
     setWindowTitle(u"课表质量"_s);
-    resize(1100, 560);
+    resize(1100, 480);
 
     auto* layout = new QVBoxLayout(this);
     auto* note = new QLabel(
