@@ -6,6 +6,7 @@
 // with "教师周课时" "尽量集中" three of those days are too many, and Tuesday holds two subjects.
 
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <set>
@@ -110,6 +111,20 @@ private slots:
         QVERIFY(after.count({4, School::kMon}));
         QVERIFY2(CostTip(s.Grid(), 4, School::kMon).contains(u"教师日课时"_s),
                  qPrintable(CostTip(s.Grid(), 4, School::kMon)));
+        // The grid draws the mark: the top-right corner of the cell takes its level's colour, the
+        // top-left corner (where the lesson map draws) does not.
+        s.Form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.Form()));
+        const QImage shot = s.Grid()->viewport()->grab().toImage();
+        const QRect cell = s.Grid()->visualRect(s.Grid()->model()->index(4, School::kMon));
+        const int level = s.Grid()->item(4, School::kMon)->data(workspace::kCostLevelRole).toInt();
+        const qreal scale = shot.devicePixelRatio();
+        auto pixel = [&](QPoint p) { return shot.pixelColor((QPointF(p) * scale).toPoint()); };
+        const QColor corner = pixel(cell.topRight() + QPoint(-3, 2));
+        QVERIFY2(qAbs(corner.red() - workspace::CostColour(level).red()) < 16 &&
+                     qAbs(corner.green() - workspace::CostColour(level).green()) < 16,
+                 qPrintable(corner.name()));
+        QVERIFY(pixel(cell.topLeft() + QPoint(3, 2)) != corner);
 
         // The teacher's view marks the free period itself.
         QVERIFY(s.SelectTeacher(u"王老师"_s));
