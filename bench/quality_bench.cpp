@@ -26,6 +26,37 @@ void BM_MeasureQuality(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureQuality)->Unit(benchmark::kMillisecond);
 
+// The whole school with every unit placed on its cell: what an overview with cost marks pays.
+void BM_MeasureQualityCells(benchmark::State& state) {
+    const WorkingSet& ws = School();
+    ScheduleSettings settings;
+    for (auto _ : state) benchmark::DoNotOptimize(MeasureQualityCells(ws, settings).marks.size());
+}
+BENCHMARK(BM_MeasureQualityCells)->Unit(benchmark::kMillisecond);
+
+// One class's or one teacher's week view with cost marks: what a hand edit pays to redraw them.
+void BM_CostMarksOfOneClass(benchmark::State& state) {
+    const WorkingSet& ws = School();
+    ScheduleSettings settings;
+    int klass = 0;
+    for (auto _ : state) {
+        klass = klass % static_cast<int>(ws.classes.size()) + 1;
+        benchmark::DoNotOptimize(CostMarksOf(ws, settings, QualityScope{{klass}, {}}).size());
+    }
+}
+BENCHMARK(BM_CostMarksOfOneClass)->Unit(benchmark::kMillisecond);
+
+void BM_CostMarksOfOneTeacher(benchmark::State& state) {
+    const WorkingSet& ws = School();
+    ScheduleSettings settings;
+    int teacher = 0;
+    for (auto _ : state) {
+        teacher = teacher % static_cast<int>(ws.teachers.size()) + 1;
+        benchmark::DoNotOptimize(CostMarksOf(ws, settings, QualityScope{{}, {teacher}}).size());
+    }
+}
+BENCHMARK(BM_CostMarksOfOneTeacher)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -82,6 +82,15 @@ TEST_F(CliQualityTest, PrintsEveryMeasureAsTheStoredTimetableHasIt) {
         const QString name = QString::fromStdString(ws.Teacher(worst[0].first).name);
         EXPECT_TRUE(r.out.contains(u"%1 %2"_s.arg(name).arg(worst[0].second))) << r.out.toStdString();
     }
+    // A measure charged to plan rows names the worst ones ("班级 科目 教师 N"), whose lessons are
+    // what a timetabler moves.
+    const quality::QualitySummary summary = quality::Summarise(ws, report);
+    for (const quality::MeasureSummary& m : summary.measures) {
+        if (!m.active || m.worstPlanRows.empty()) continue;
+        EXPECT_TRUE(r.out.contains(u"  最多的教学计划：%1\n"_s.arg(quality::JoinCounts(m.worstPlanRows))))
+            << m.name.toStdString() << "\n"
+            << r.out.toStdString();
+    }
 }
 
 TEST_F(CliQualityTest, HardSettingsAreNotCountedAndMainSubjectsCanBeNamed) {

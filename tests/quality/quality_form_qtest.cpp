@@ -82,10 +82,39 @@ private slots:
         QCOMPARE(form.findChild<QLabel*>(u"TotalLabel"_s)->text(),
                  u"加权总分：%1"_s.arg(report.weightedTotal));
 
+        // The worst plan rows, which have no column, are in the row's tip.
+        QVERIFY2(t->item(afternoon, 0)->toolTip().contains(u"最多的教学计划：C1 S1 T1 1"_s),
+                 qPrintable(t->item(afternoon, 0)->toolTip()));
+
         if (const QByteArray shot = qgetenv("KELVORA_SHOT"); !shot.isEmpty()) {
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             form.grab().save(QString::fromLocal8Bit(shot));
+        }
+    }
+
+    // Every measure is in sight when the window opens, one line each, however long the lists are.
+    void EveryMeasureShowsWithoutScrolling() {
+        WorkingSet ws = test::MakeSchool(12, 12, 2, {});
+        for (int c = 1; c <= 12; ++c) {
+            ws.classes[static_cast<std::size_t>(c - 1)].name = "高三(" + std::to_string(c) + ")班 实验班";
+            ws.teachers[static_cast<std::size_t>(c - 1)].name = "欧阳老师" + std::to_string(c);
+            const int r = test::AddPlan(ws, c, 1, c);
+            ws.plan[static_cast<std::size_t>(r - 1)].level = kLevelHighest;
+            for (int p : {2, 6, 7, 8}) ws.grid.Append(2, p, c, test::Lesson(1, c, 0, kEveryWeek, 0));
+        }
+        quality::TQualityForm form(ws, ScheduleSettings{});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTableWidget* t = form.Table();
+        const int afternoon = static_cast<int>(QualityMeasure::Afternoon);
+        QVERIFY(t->item(afternoon, 4)->text().count(u"实验班"_s) == 5);
+        const int lineHeight = t->fontMetrics().height();
+        for (int r = 0; r < t->rowCount(); ++r) {
+            QVERIFY2(t->rowHeight(r) < 2 * lineHeight,
+                     qPrintable(u"row %1 is %2 px high"_s.arg(r).arg(t->rowHeight(r))));
+            const QRect rect = t->visualRect(t->model()->index(r, 0));
+            QVERIFY2(t->viewport()->rect().contains(rect), qPrintable(u"row %1 is out of sight"_s.arg(r)));
         }
     }
 

@@ -113,6 +113,52 @@ struct QualityReport {
 QualityReport MeasureQuality(const WorkingSet& ws, const ScheduleSettings& settings,
                              const QualityOptions& options = {});
 
+// Where the units of the measures lie: every unit counted by MeasureQuality is placed on one cell
+// of the week, so that a view can mark the cells that cost. The marks of one measure add up to its
+// total, and grouped by the charged class, teacher and plan row to the report's counts.
+//
+// The cell of a unit: a lesson that breaks a preference is marked at its first period (a block at
+// its start); a unit that belongs to a choice among several lessons goes to the one that spoils the
+// even layout: on a stacked day the latest lessons beyond the share, of a main subject the latest
+// afternoon periods beyond the share, of two lessons on neighbouring days ("尽量均匀") the later
+// day's lessons, of a day too many ("教师周课时") the first lesson of the least-used days, of a grade
+// or subject beyond the first on a teacher's day the first lesson of each further one, of a teacher's
+// runs the start of each further run; a teacher's idle period (教师空堂) is the free cell itself.
+struct CostMark {
+    QualityMeasure measure{};
+    int units = 0;
+    int day = 0;      // 2..D+1
+    int period = 0;   // 1..P
+    int klass = 0;    // class whose cell holds the lesson concerned; 0 for a teacher's free period
+    int teacher = 0;  // the lesson's teacher, or the teacher whose free period it is; 0 none
+    // Whom the report charges (MeasureCount::byClass / byTeacher / byPlanRow; 0 none).
+    int chargedClass = 0;
+    int chargedTeacher = 0;
+    int planRow = 0;
+};
+
+// The classes and teachers whose cells are wanted. Only their measures are taken: the plan rows
+// of the classes and teachers, the teachers who teach the classes and the classes the teachers
+// teach, so that the cost of one view follows a hand edit without measuring the whole school.
+struct QualityScope {
+    std::vector<int> classes;   // class row numbers
+    std::vector<int> teachers;  // teacher row numbers
+};
+
+struct QualityBreakdown {
+    QualityReport report;
+    std::vector<CostMark> marks;  // in no particular order; one cell may carry several marks
+};
+
+// The whole report with every unit placed on its cell.
+QualityBreakdown MeasureQualityCells(const WorkingSet& ws, const ScheduleSettings& settings,
+                                     const QualityOptions& options = {});
+
+// The marks at cells of the scope's classes (CostMark::klass) and teachers (CostMark::teacher):
+// the same marks MeasureQualityCells gives for those cells, at the cost of the scope's share.
+std::vector<CostMark> CostMarksOf(const WorkingSet& ws, const ScheduleSettings& settings,
+                                  const QualityScope& scope, const QualityOptions& options = {});
+
 // The `limit` rows with the highest positive counts, highest first (ties by row number); each
 // pair is (1-based row number, count).
 std::vector<std::pair<int, int>> WorstRows(const std::vector<int>& counts, int limit);

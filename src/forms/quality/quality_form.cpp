@@ -33,10 +33,13 @@ TQualityForm::TQualityForm(const WorkingSet& ws, const ScheduleSettings& setting
     : QDialog(parent), m_ws(ws), m_report(MeasureQuality(ws, settings)), m_summary(Summarise(ws, m_report)) {
     setObjectName(u"TQualityForm"_s);
     setWindowTitle(u"课表质量"_s);
-    resize(1100, 520);
+    resize(1100, 480);
 
     auto* layout = new QVBoxLayout(this);
-    auto* note = new QLabel(u"各项计数越小越好；“已设为硬性规则”的项目由自动排课保证，不计入总分。"_s, this);
+    auto* note = new QLabel(
+        u"各项计数越小越好；“已设为硬性规则”的项目由自动排课保证，不计入总分。"
+        "鼠标停在一行上可看最多的教学计划；在课表中可用“课表命令 → 标出质量扣分”查看扣分的位置。"_s,
+        this);
     note->setWordWrap(true);
     layout->addWidget(note);
 
@@ -48,7 +51,10 @@ TQualityForm::TQualityForm(const WorkingSet& ws, const ScheduleSettings& setting
     m_table->verticalHeader()->hide();
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setWordWrap(true);
+    // One line per measure, so that all of them show at once; a list too long for its column is
+    // elided and shown whole in the cell's tip, which also names the plan rows that cost the most.
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
     for (int r = 0; r < static_cast<int>(m_summary.measures.size()); ++r) {
         const MeasureSummary& m = m_summary.measures[static_cast<std::size_t>(r)];
         m_table->setItem(r, 0, Item(m.name));
@@ -62,11 +68,19 @@ TQualityForm::TQualityForm(const WorkingSet& ws, const ScheduleSettings& setting
         m_table->setItem(r, 3, Item(QString::number(m.weighted), true));
         m_table->setItem(r, 4, Item(m.count ? JoinCounts(m.worstClasses) : QString()));
         m_table->setItem(r, 5, Item(m.count ? JoinCounts(m.worstTeachers) : QString()));
+        QStringList tip;
+        if (m.count && !m.worstClasses.empty()) tip << u"最多的班级：%1"_s.arg(JoinCounts(m.worstClasses));
+        if (m.count && !m.worstTeachers.empty()) tip << u"最多的教师：%1"_s.arg(JoinCounts(m.worstTeachers));
+        if (m.count && !m.worstPlanRows.empty())
+            tip << u"最多的教学计划：%1"_s.arg(JoinCounts(m.worstPlanRows));
+        for (int c = 0; c < m_table->columnCount(); ++c)
+            if (QTableWidgetItem* item = m_table->item(r, c)) item->setToolTip(tip.join(u'\n'));
     }
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
-    m_table->resizeRowsToContents();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    if (m_table->rowCount() > 0) m_table->setCurrentCell(0, 0);
     layout->addWidget(m_table, 1);
 
     m_total = new QLabel(u"加权总分：%1"_s.arg(m_summary.weightedTotal), this);

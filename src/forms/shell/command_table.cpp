@@ -77,6 +77,8 @@ std::vector<CommandSpec> BuildCommands() {
         Cmd(u"SSubjectItem", u"显示课程名称(&S)", u"PSSubjectItem", nullptr, -1, Gate::Open),
         Cmd(u"STeacherItem", u"显示教师姓名(&T)", u"PSTeacherItem", nullptr, -1, Gate::Open),
         Cmd(u"SCDItem", u"显示场地名称(&L)", u"PSCDItem", nullptr, -1, Gate::Open),
+        Cmd(u"SCostItem", u"标出质量扣分(&G)", u"PSCostItem", nullptr, -1, Gate::Open,
+            u"在班级和教师课表中标出降低课表质量的位置，鼠标停在标记上可看原因"),
         Cmd(u"KBAttrItem", u"课表属性(&I)...", u"PKBAttrItem", nullptr, -1, Gate::Open),
         Cmd(u"KSCountItem", u"课时统计(&O)...", u"PKSCountItem", nullptr, -1, Gate::Open),
         Cmd(u"KBExportItem", u"课表导出(&X)...", u"PKBExportItem", nullptr, -1, Gate::Open,
@@ -98,7 +100,8 @@ std::vector<CommandSpec> BuildCommands() {
         static const QStringList askSave = {u"NewKBItem"_s, u"OpenKBItem"_s, u"SaveAsItem"_s,
                                             u"KBFormatItem"_s};
         static const QStringList checkable = {u"STeacherKBItem"_s, u"ManualPKItem"_s, u"SClassItem"_s,
-                                              u"SSubjectItem"_s,   u"STeacherItem"_s, u"SCDItem"_s};
+                                              u"SSubjectItem"_s,   u"STeacherItem"_s, u"SCDItem"_s,
+                                              u"SCostItem"_s};
         s.clearsMarks = !keepMarks.contains(s.name);
         s.asksToSave = askSave.contains(s.name);
         s.checkable = checkable.contains(s.name);
@@ -149,6 +152,7 @@ const std::vector<MenuSpec>& Menus() {
           u"SSubjectItem"_s,
           u"STeacherItem"_s,
           u"SCDItem"_s,
+          u"SCostItem"_s,
           u"-"_s,
           u"KBAttrItem"_s,
           u"KSCountItem"_s,

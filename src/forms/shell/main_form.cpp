@@ -376,6 +376,7 @@ DisplayOptions TMainForm::Display() const {
     o.showSubjectName = on(u"SSubjectItem");
     o.showTeacherName = on(u"STeacherItem");
     o.showVenueName = on(u"SCDItem");
+    o.markCosts = on(u"SCostItem");
     return o;
 }
 
@@ -386,6 +387,7 @@ void TMainForm::SetDisplay(const DisplayOptions& o) {
     m_actions.at(u"SSubjectItem"_s)->setChecked(o.showSubjectName);
     m_actions.at(u"STeacherItem"_s)->setChecked(o.showTeacherName);
     m_actions.at(u"SCDItem"_s)->setChecked(o.showVenueName);
+    m_actions.at(u"SCostItem"_s)->setChecked(o.markCosts);
 }
 
 int TMainForm::ColW() const { return m_ws.IsOpen() ? m_ws.format.colW : 66; }

@@ -2,8 +2,11 @@
 
 #include <QHelpEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QTableWidget>
 #include <QToolTip>
+
+#include "forms/workspace/cost_marks_view.h"
 
 namespace kelvora::workspace {
 
@@ -52,6 +55,8 @@ void MapMarkDelegate::initStyleOption(QStyleOptionViewItem* option, const QModel
 void MapMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
     QStyledItemDelegate::paint(painter, option, index);
+    if (const QVariant level = index.data(kCostLevelRole); level.isValid())
+        DrawCostCorner(painter, option.rect, level.toInt());
     if (!MapShownOn(index)) return;
     const QString mark = index.data(kMapMarkRole).toString();
     const QColor tint = index.data(Qt::BackgroundRole).value<QBrush>().color();
@@ -67,11 +72,19 @@ void MapMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 bool MapMarkDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event && event->type() == QEvent::ToolTip && MapShownOn(index)) {
-        const QString text = index.data(Qt::DisplayRole).toString();
-        const QString tip = index.data(kMapTipRole).toString();
-        QToolTip::showText(event->globalPos(), text.isEmpty() ? tip : text + QStringLiteral("\n\n") + tip,
-                           view);
+    const QVariant cost = index.data(kCostTipRole);
+    if (event && event->type() == QEvent::ToolTip && (MapShownOn(index) || cost.isValid())) {
+        QStringList parts;
+        if (MapShownOn(index)) {
+            parts << index.data(Qt::DisplayRole).toString() << index.data(kMapTipRole).toString();
+        } else {
+            // The cell's own tip (its whole text, or a combined lesson's classes).
+            const QString own = index.data(Qt::ToolTipRole).toString();
+            parts << (own.isEmpty() ? index.data(Qt::DisplayRole).toString() : own);
+        }
+        if (cost.isValid()) parts << cost.toString();
+        parts.removeAll(QString());
+        QToolTip::showText(event->globalPos(), parts.join(QStringLiteral("\n\n")), view);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

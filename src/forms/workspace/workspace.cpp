@@ -562,12 +562,18 @@ void Workspace::DisplayOptionClick(const QString& itemName) {
     } else if (itemName == u"SCDItem"_s) {
         flag = &options.showVenueName;
         setName = store::kShowVenueName;
+    } else if (itemName == u"SCostItem"_s) {
+        flag = &options.markCosts;
+        setName = app::kMarkCostsSetting;
     }
     if (!flag) return;
     *flag = !*flag;
     m_form.SetDisplay(options);
     m_form.RefreshCurrentView();
-    app::StoreDisplaySwitch(m_form.Db().Connection(), QString::fromUtf16(setName), *flag);
+    if (flag == &options.markCosts)
+        app::StoreMarkCosts(m_form.Db().Connection(), *flag);
+    else
+        app::StoreDisplaySwitch(m_form.Db().Connection(), QString::fromUtf16(setName), *flag);
 }
 
 // ---- Mouse and keys -----------------------------------------------------------------------------
@@ -697,7 +703,8 @@ void InstallWorkspace(app::TMainForm& form) {
     form.SetCommandHandler(u"DeletePKItem"_s, [ws] { ws->DeletePKItemClick(); });
     form.SetCommandHandler(u"STeacherKBItem"_s, [ws] { ws->STeacherKBItemClick(); });
     form.SetCommandHandler(u"ManualPKItem"_s, [ws] { ws->ManualPKItemClick(); });
-    for (const QString& name : {u"SClassItem"_s, u"SSubjectItem"_s, u"STeacherItem"_s, u"SCDItem"_s})
+    for (const QString& name :
+         {u"SClassItem"_s, u"SSubjectItem"_s, u"STeacherItem"_s, u"SCDItem"_s, u"SCostItem"_s})
         form.SetCommandHandler(name, [ws, name] { ws->DisplayOptionClick(name); });
 }
 

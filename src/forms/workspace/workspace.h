@@ -114,8 +114,10 @@ public:
     void PlaceMovingBlockersAt(int row, int col);
 
     // ---- Side windows ---------------------------------------------------------------------
-    // The unplaced lessons and the load charts, recomputed from the WorkingSet.
+    // The unplaced lessons, the load charts and the cost marks, recomputed from the WorkingSet.
     void RefreshSideWindows();
+    // The cost marks of the current view, or none when the option is off (cost_marks_view.cpp).
+    void RefreshCostMarks();
     // A row of the unplaced list chosen: its class view opens with the lesson picked.
     void ChooseGap(int planRow, int segment);
     TUnplacedForm* UnplacedPanel() const { return m_unplaced; }

@@ -187,6 +187,7 @@ void Workspace::BuildSideWindows() {
 }
 
 void Workspace::RefreshSideWindows() {
+    RefreshCostMarks();
     const WorkingSet& ws = m_form.Ws();
     if (!m_form.ProjectOpen() || ws.plan.empty()) {
         m_unplaced->Clear();

@@ -1,6 +1,8 @@
 #include "services/quality/quality_summary.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
 
 #include "services/spreadsheet/spreadsheet.h"
 
@@ -12,6 +14,14 @@ namespace {
 
 QString Text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+// Lines a wrapped cell of `width` (Excel's character units) needs for `text`: a Chinese character
+// takes two units.
+int WrappedLines(const QString& text, double width) {
+    int units = 0;
+    for (const QChar ch : text) units += ch.unicode() > 0xFF ? 2 : 1;
+    return std::max(1, static_cast<int>(std::ceil(units / std::max(1.0, width - 1))));
+}
 
 QString PlanRowName(const WorkingSet& ws, int row) {
     const PlanRow& r = ws.plan[static_cast<std::size_t>(row - 1)];
@@ -74,6 +84,7 @@ QStringList SummaryLines(const QualitySummary& summary) {
         if (m.count == 0) continue;
         if (!m.worstClasses.empty()) lines << u"  最多的班级：%1"_s.arg(JoinCounts(m.worstClasses));
         if (!m.worstTeachers.empty()) lines << u"  最多的教师：%1"_s.arg(JoinCounts(m.worstTeachers));
+        if (!m.worstPlanRows.empty()) lines << u"  最多的教学计划：%1"_s.arg(JoinCounts(m.worstPlanRows));
     }
     lines << u"加权总分：%1"_s.arg(summary.weightedTotal);
     return lines;
@@ -108,13 +119,26 @@ QString ExportQualityWorkbook(const QString& path, const WorkingSet& ws, const Q
             w.SetCell(row, 3, QString(), body);
             w.SetCell(row, 4, QString(), body);
         }
-        w.SetCell(row, 5, m.count ? JoinCounts(m.worstClasses) : QString(), body);
-        w.SetCell(row, 6, m.count ? JoinCounts(m.worstTeachers) : QString(), body);
-        w.SetCell(row, 7, m.count ? JoinCounts(m.worstPlanRows) : QString(), body);
+        const QString lists[] = {m.count ? JoinCounts(m.worstClasses) : QString(),
+                                 m.count ? JoinCounts(m.worstTeachers) : QString(),
+                                 m.count ? JoinCounts(m.worstPlanRows) : QString()};
+        // The writer cannot fit a row to wrapped text, and a spreadsheet opened from the file
+        // keeps the stored height: the row is given the lines its longest list needs.
+        int lines = 1;
+        for (int i = 0; i < 3; ++i) {
+            w.SetCell(row, 5 + i, lists[i], body);
+            lines = std::max(lines, WrappedLines(lists[i], widths[4 + i]));
+        }
+        if (lines > 1) w.SetRowHeight(row, 15.0 * lines);
         ++row;
     }
     w.SetCell(row, 1, u"加权总分"_s, header);
     w.SetNumber(row, 4, static_cast<double>(summary.weightedTotal), header);
+    basedata::SheetPageSetup page;
+    page.landscape = true;
+    page.fitToWidth = true;
+    page.repeatFirstRow = page.repeatLastRow = 2;
+    w.SetPageSetup(page);
 
     // One row per class / teacher and one column per measure, for sorting and filtering.
     auto breakdown = [&](const QString& sheet, const QString& first, int rows, auto nameOf, auto countsOf) {
@@ -125,6 +149,11 @@ QString ExportQualityWorkbook(const QString& path, const WorkingSet& ws, const Q
             w.SetCell(1, i + 2, Text(InfoOf(MeasureAt(i)).name), header);
             w.SetColumnWidth(i + 2, 12);
         }
+        basedata::SheetPageSetup page;
+        page.landscape = true;
+        page.fitToWidth = true;
+        page.repeatFirstRow = page.repeatLastRow = 1;
+        w.SetPageSetup(page);
         for (int r = 1; r <= rows; ++r) {
             w.SetCell(r + 1, 1, nameOf(r), body);
             for (int i = 0; i < kQualityMeasureCount; ++i)
