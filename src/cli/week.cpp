@@ -10,14 +10,19 @@ namespace {
 
 constexpr const char* kUsage = "week --project NAME --date DATE --class NAME|--teacher NAME";
 
-QString EntryText(const absence::AbsenceService& s, const absence::WeekEntry& e, bool ofTeacher) {
+// A lesson of the week, "数学 张三" (of a class) or "初一(1)班 数学" (of a teacher), and its mark:
+// [代←原任课教师] where a substitute teaches, [代 代课教师] on the absent teacher's own week.
+QString EntryText(const absence::AbsenceService& s, const absence::WeekEntry& e, int viewer) {
+    const bool ofTeacher = viewer > 0;
     QString text = ofTeacher ? s.ClassName(e.klass) + u' ' + s.SubjectName(e.subject)
                              : s.SubjectName(e.subject) + u' ' + s.TeacherName(e.teacher);
-    if (e.change == absence::ChangeKind::None) return text.trimmed();
-    text = text.trimmed() + u'[' + absence::ChangeMark(e.change);
-    // The teacher's own lesson that someone else gives (or nobody) that week.
-    if (ofTeacher && e.teacher != e.originalTeacher && e.teacher > 0) text += u' ' + s.TeacherName(e.teacher);
-    if (!ofTeacher && e.change == absence::ChangeKind::Cover && e.originalTeacher > 0)
+    text = text.trimmed();
+    if (e.change == absence::ChangeKind::None) return text;
+    text += u'[' + absence::ChangeMark(e.change);
+    const bool substituted = e.teacher > 0 && e.teacher != e.originalTeacher && e.originalTeacher > 0;
+    if (substituted && viewer == e.originalTeacher)
+        text += u' ' + s.TeacherName(e.teacher);
+    else if (substituted)
         text += u"←"_s + s.TeacherName(e.originalTeacher);
     return text + u']';
 }
@@ -54,10 +59,12 @@ int CliWeek(CliContext& ctx) {
         return kExitFailed;
     }
     const bool ofTeacher = !teacherName.isEmpty();
+    int viewer = 0;
     QString error;
     std::optional<absence::WeekTimetable> week;
     if (ofTeacher) {
         const int teacher = p->ws.TeacherRowOfName(teacherName.toStdString());
+        viewer = teacher;
         if (teacher == 0)
             error = u"没有名为“%1”的教师！"_s.arg(teacherName);
         else
@@ -84,7 +91,7 @@ int CliWeek(CliContext& ctx) {
         ctx.out << u"第%1节"_s.arg(period);
         for (int day = 2; day <= week->days + 1; ++day) {
             QStringList texts;
-            for (const absence::WeekEntry& e : week->Cell(day, period)) texts << EntryText(s, e, ofTeacher);
+            for (const absence::WeekEntry& e : week->Cell(day, period)) texts << EntryText(s, e, viewer);
             const bool taught = week->taught[std::size_t(day - 2)];
             ctx.out << u" | "_s << (!taught ? u"—"_s : texts.isEmpty() ? u"-"_s : texts.join(u" / "_s));
         }
