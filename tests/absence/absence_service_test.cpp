@@ -275,6 +275,13 @@ TEST_F(AbsenceTest, AStaleChoiceIsRefusedWithTheReasonAndStoresNothing) {
     EXPECT_TRUE(again.error.contains(u"原方案已失效"_s)) << again.error.toStdString();
     const WriteResult badSwap = service->Apply(wus, {ChangeKind::Swap, 0, kMon2.addDays(14), 2, {}});
     EXPECT_TRUE(badSwap.error.contains(u"同一周"_s)) << badSwap.error.toStdString();
+    // Once the absence is gone, so is the need.
+    const int wuAway = service->AbsencesIn(kMon2, kMon2, kWu).at(0).id;
+    ASSERT_TRUE(service->RemoveAbsence(wuAway).Ok());
+    const WriteResult notAway = service->Apply(wus, {ChangeKind::Cover, kWang, {}, 0, {}});
+    EXPECT_TRUE(notAway.error.contains(u"吴七 在 2025-09-08 周一 第1节 没有请假"_s))
+        << notAway.error.toStdString();
+    ASSERT_TRUE(service->AddAbsence({0, kWu, kMon2, kMon2, {1}, {}}).Ok());
     EXPECT_EQ(Count(u"KBChange"_s), stored);
     // 孙五 no longer appears for B.
     const std::vector<int> fresh = Teachers(service->Propose(wus));

@@ -73,6 +73,7 @@ public:
 
     // ---- Dated changes ------------------------------------------------------------------------
     // Re-checks the choice on the current state and stores it (one change per class of the lesson).
+    // The lesson's teacher must be away then: a change belongs to an absence.
     WriteResult Apply(const DatedLesson& lesson, const Choice& choice);
     // Every stored change by date, period, class.
     const std::vector<DatedChange>& Changes() const { return m_changes; }

@@ -284,6 +284,11 @@ WriteResult AbsenceService::Apply(const DatedLesson& lesson, const Choice& choic
             term::DateText(lesson.date), term::DateText(m_term->start), term::DateText(m_term->LastDay()))};
     }
     if (!FindsLesson(lesson)) return {u"这节课已有调代课安排或课表已改变，原方案已失效，请重新生成方案！"_s};
+    // Changes belong to an absence (removing it removes them): a lesson whose teacher is no longer
+    // away at that time needs none.
+    if (!IsAway(lesson.teacher, lesson.date, lesson.period))
+        return {u"%1 在 %2 没有请假，不需要调代课（请假记录可能已被删除或修改）！"_s.arg(
+            TeacherName(lesson.teacher), Where(lesson.date, lesson.period))};
     const QString note = choice.note.trimmed();
     if (note.size() > 100) return {u"备注不能超过 100 个字！"_s};
     switch (choice.kind) {
