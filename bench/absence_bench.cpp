@@ -3,11 +3,14 @@
 //   BM_ProposalsTeacherWeek       a service made afresh (term, absences and changes read, the week
 //                                 built) and the proposals of every lesson of the busiest teacher
 //   BM_ProposalsTeacherWeekWarm   the proposals again on a service that has built the week
+//   BM_ProposalsWithSwaps         the next busiest teacher away Monday to Wednesday: his lessons'
+//                                 swaps with Thursday and Friday lessons, each through the swap checks
 //   BM_DatedWorkingSet            the week as a WorkingSet for the audit
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "services/absence/absence_service.h"
 #include "services/projects/sample_school.h"
@@ -27,6 +30,7 @@ struct LargeWithAbsence {
     store::Database db;
     WorkingSet ws;
     int teacher = 0;
+    int partTeacher = 0;  // away Monday to Wednesday
     bool ok = false;
 
     LargeWithAbsence() {
@@ -44,8 +48,11 @@ struct LargeWithAbsence {
                     for (const LessonEntry& e : ws.grid.Cell(d, p, c))
                         if (e.teacher > 0) ++lessons[std::size_t(e.teacher)];
         teacher = int(std::max_element(lessons.begin(), lessons.end()) - lessons.begin());
+        lessons[std::size_t(teacher)] = 0;
+        partTeacher = int(std::max_element(lessons.begin(), lessons.end()) - lessons.begin());
         absence::AbsenceService service(db.Connection(), ws);
-        ok = service.AddAbsence({0, teacher, kMonday, kMonday.addDays(6), {}, u"培训"_s}).Ok();
+        ok = service.AddAbsence({0, teacher, kMonday, kMonday.addDays(6), {}, u"培训"_s}).Ok() &&
+             service.AddAbsence({0, partTeacher, kMonday, kMonday.addDays(2), {}, u"病假"_s}).Ok();
     }
 };
 
@@ -87,6 +94,25 @@ void BM_ProposalsTeacherWeekWarm(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(service.Proposals(kMonday, kMonday.addDays(6), s.teacher));
 }
 BENCHMARK(BM_ProposalsTeacherWeekWarm)->Unit(benchmark::kMillisecond);
+
+void BM_ProposalsWithSwaps(benchmark::State& state) {
+    LargeWithAbsence& s = School();
+    if (!s.ok) {
+        state.SkipWithError("no sample school");
+        return;
+    }
+    std::size_t lessons = 0, swaps = 0;
+    for (auto _ : state) {
+        absence::AbsenceService service(s.db.Connection(), s.ws);
+        const auto proposals = service.Proposals(kMonday, kMonday.addDays(6), s.partTeacher);
+        lessons = proposals.size();
+        swaps = 0;
+        for (const auto& p : proposals) swaps += p.swaps.size();
+    }
+    state.counters["lessons"] = double(lessons);
+    state.counters["swaps"] = double(swaps);
+}
+BENCHMARK(BM_ProposalsWithSwaps)->Unit(benchmark::kMillisecond);
 
 void BM_DatedWorkingSet(benchmark::State& state) {
     LargeWithAbsence& s = School();
