@@ -399,6 +399,13 @@ TEST_F(AbsenceTest, ChangesThatNoLongerMatchTheTimetableAreLeftOutAndNamed) {
     const auto week = service->ClassWeek(kMon2, kA);
     EXPECT_EQ(week->staleChanges, std::vector<int>{id});
     EXPECT_TRUE(week->Cell(2, 1).empty());
+    EXPECT_TRUE(service->IsStale(service->Changes().at(0)));
+    // Slips say so, and the month's count leaves it out.
+    const ChangeSlip slip = service->TeacherSlip(kZhao, kMon2, kMon2);
+    ASSERT_EQ(slip.lines.size(), 1u);
+    EXPECT_TRUE(slip.lines[0].stale);
+    EXPECT_TRUE(slip.lines[0].text.endsWith(u"（已失效：课表已改动）"_s)) << slip.lines[0].text.toStdString();
+    EXPECT_TRUE(service->CoveredLessonsInMonth(2025, 9).empty());
 }
 
 TEST_F(AbsenceTest, CopyCarriesAbsencesAndChangesAndDeleteRemovesThem) {

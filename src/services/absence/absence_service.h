@@ -78,6 +78,9 @@ public:
     // Every stored change by date, period, class.
     const std::vector<DatedChange>& Changes() const { return m_changes; }
     std::vector<DatedChange> ChangesIn(const QDate& from, const QDate& to) const;
+    // True when the change no longer matches the timetable (it was edited after the change was
+    // made) or lies outside the term: the week leaves it out.
+    bool IsStale(const DatedChange& change) const;
     // Removes a change (with the other classes' rows of the same combined lesson).
     WriteResult RemoveChange(int id);
 

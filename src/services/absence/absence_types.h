@@ -175,6 +175,7 @@ struct SlipLine {
     QDate otherDate;     // Swap
     int otherPeriod = 0;
     int changeId = 0;
+    bool stale = false;  // the change no longer matches the timetable (see WeekTimetable)
     QString text;  // the line as printed, e.g. "2025-09-15 周一 第3节 初一(1)班 数学 张三 → 李四 代课"
 };
 
@@ -186,7 +187,8 @@ struct ChangeSlip {
     std::vector<SlipLine> lines;  // by date, period, class
 };
 
-// 代课统计: lessons a teacher covered in a month (a combined-class lesson counts once).
+// 代课统计: lessons a teacher covered in a month (a combined-class lesson counts once; a change that
+// no longer matches the timetable does not count).
 struct CoverCount {
     int teacher = 0;
     int lessons = 0;

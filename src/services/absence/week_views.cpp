@@ -107,7 +107,7 @@ std::optional<WorkingSet> AbsenceService::DatedWorkingSet(const QDate& date) con
 
 namespace {
 
-SlipLine LineOf(const AbsenceService& s, const DatedChange& c) {
+SlipLine LineOf(const AbsenceService& s, const DatedChange& c, bool stale) {
     SlipLine line;
     line.date = c.date;
     line.day = s.DayOfDate(c.date);
@@ -147,10 +147,20 @@ SlipLine LineOf(const AbsenceService& s, const DatedChange& c) {
             break;
     }
     if (!c.note.isEmpty()) line.text += u"（备注：%1）"_s.arg(c.note);
+    line.stale = stale;
+    if (stale) line.text += u"（已失效：课表已改动）"_s;
     return line;
 }
 
 }  // namespace
+
+bool AbsenceService::IsStale(const DatedChange& change) const {
+    if (!m_term || !change.date.isValid() || change.date < m_term->FirstMonday() ||
+        change.date > m_term->LastDay())
+        return true;
+    const auto& stale = WeekAt(MondayOf(change.date)).Stale();
+    return std::find(stale.begin(), stale.end(), change.id) != stale.end();
+}
 
 ChangeSlip AbsenceService::TeacherSlip(int teacher, const QDate& from, const QDate& to) const {
     ChangeSlip slip;
@@ -161,7 +171,7 @@ ChangeSlip AbsenceService::TeacherSlip(int teacher, const QDate& from, const QDa
     for (const DatedChange& c : ChangesIn(from, to))
         if (c.teacher == teacher || c.substitute == teacher ||
             (c.kind == ChangeKind::Swap && c.otherTeacher == teacher))
-            slip.lines.push_back(LineOf(*this, c));
+            slip.lines.push_back(LineOf(*this, c, IsStale(c)));
     return slip;
 }
 
@@ -172,7 +182,7 @@ ChangeSlip AbsenceService::ClassSlip(int klass, const QDate& from, const QDate& 
     slip.from = from;
     slip.to = to;
     for (const DatedChange& c : ChangesIn(from, to))
-        if (c.klass == klass) slip.lines.push_back(LineOf(*this, c));
+        if (c.klass == klass) slip.lines.push_back(LineOf(*this, c, IsStale(c)));
     return slip;
 }
 
@@ -184,7 +194,8 @@ std::vector<CoverCount> AbsenceService::CoveredLessonsInMonth(int year, int mont
     // A combined lesson has a change per class but is one lesson.
     std::set<std::tuple<int, QDate, int>> lessons;
     for (const DatedChange& c : m_changes)
-        if (c.kind == ChangeKind::Cover && c.substitute > 0 && c.date >= first && c.date <= last)
+        if (c.kind == ChangeKind::Cover && c.substitute > 0 && c.date >= first && c.date <= last &&
+            !IsStale(c))
             lessons.insert({c.substitute, c.date, c.period});
     for (const auto& [teacher, date, period] : lessons) {
         if (out.empty() || out.back().teacher != teacher) out.push_back({teacher, 0});
