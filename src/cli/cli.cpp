@@ -84,6 +84,19 @@ const std::vector<Command>& Commands() {
          "term --project NAME [--start YYYY-MM-DD --weeks N]\n"
          "                            show or set the term: first day of teaching and number of weeks",
          CliTerm},
+        {"absence",
+         "absence add --project NAME --teacher NAME --from DATE [--to DATE] [--periods LIST] [--reason TEXT]\n"
+         "absence list --project NAME [--teacher NAME] | absence remove --project NAME --id N\n"
+         "                            record, list or remove a teacher's absence (whole days or periods)",
+         CliAbsence},
+        {"cover",
+         "cover --project NAME --date DATE [--apply auto] [--limit N]\n"
+         "                            the lessons absent teachers leave on the date and who may take them,\n"
+         "                            best first (the first N); --apply auto stores the first proposal of each",
+         CliCover},
+        {"week", "week --project NAME --date DATE --class NAME|--teacher NAME\n"
+                 "                            the week's timetable with the dated changes (代/调/停/自习) marked",
+         CliWeek},
         {"password", "password --account NAME   change a password (old and new one on standard input, a line each)",
          CliPassword},
     };

@@ -70,5 +70,9 @@ int CliTerm(CliContext& ctx);
 // export --ics / --html (export_web.cpp), reached through CliExport.
 int CliExportWeb(CliContext& ctx);
 int CliPassword(CliContext& ctx);
+// Day-to-day changes (absence.cpp, cover.cpp, week.cpp).
+int CliAbsence(CliContext& ctx);
+int CliCover(CliContext& ctx);
+int CliWeek(CliContext& ctx);
 
 }  // namespace kelvora::cli

@@ -26,6 +26,34 @@ struct Table {
 const Table kTermTable = {
     "KBTerm", {{"KBTermID", "key"}, {"KBID", "int"}, {"XQKSRQ", "text"}, {"XQZS", "int"}}};
 
+// A teacher's absence (KSRQ..JSRQ, whole days or the periods QJJC "3,4") with its reason QJYY, and
+// the dated changes made for single lessons (TKLX 1 代课, 2 调课, 3 停课, 4 自习): the lesson at RQ/JS
+// of ClassID (SubjectID, TeacherID), the substitute or supervisor DKTeacherID, and for a swap the
+// other lesson DHRQ/DHJS (DHSubjectID, DHTeacherID). The permanent timetable stays as it is.
+const Table kAbsenceTable = {"KBAbsence",
+                             {{"KBAbsenceID", "key"},
+                              {"KBID", "int"},
+                              {"TeacherID", "int"},
+                              {"KSRQ", "text"},
+                              {"JSRQ", "text"},
+                              {"QJJC", "text"},
+                              {"QJYY", "text"}}};
+const Table kChangeTable = {"KBChange",
+                            {{"KBChangeID", "key"},
+                             {"KBID", "int"},
+                             {"TKLX", "int"},
+                             {"RQ", "text"},
+                             {"JS", "int"},
+                             {"ClassID", "int"},
+                             {"SubjectID", "int"},
+                             {"TeacherID", "int"},
+                             {"DKTeacherID", "int"},
+                             {"DHRQ", "text"},
+                             {"DHJS", "int"},
+                             {"DHSubjectID", "int"},
+                             {"DHTeacherID", "int"},
+                             {"BZ", "text"}}};
+
 const std::vector<Table>& Tables() {
     static const std::vector<Table> kTables = {
         {"ManageZH", {{"ZHID", "key"}, {"ZHM", "text"}, {"ZHMM", "text"}, {"ZHLX", "text"}}},
@@ -73,6 +101,9 @@ const std::vector<Table>& Tables() {
           {"SETVALUE3", "text"}}},
         // Extension: the term of a project (see TermTableStep below).
         kTermTable,
+        // Extension: absences and dated changes (see AbsenceTablesStep below).
+        kAbsenceTable,
+        kChangeTable,
     };
     return kTables;
 }
@@ -86,6 +117,8 @@ const std::vector<std::pair<const char*, const char*>>& Indexes() {
         {"TeacherHC", "KBID"},        {"LTKE", "KBID"},               {"CDKE", "KBID"},
         {"HBKE", "KBID"},
         {"KBTerm", "KBID"},
+        {"KBAbsence", "KBID"},
+        {"KBChange", "KBID, RQ"},
     };
     return kIndexes;
 }
@@ -128,6 +161,20 @@ QString TermTableStep(const QSqlDatabase& db, bool postgres) {
     QSqlQuery q(db);
     if (!q.exec(CreateTableSql(kTermTable, postgres))) return q.lastError().text();
     if (!q.exec(u"CREATE INDEX idx_KBTerm_kbid ON KBTerm (KBID)"_s)) return q.lastError().text();
+    return {};
+}
+
+// Schema extension step "absences": databases made before dated changes get KBAbsence and KBChange.
+QString AbsenceTablesStep(const QSqlDatabase& db, bool postgres) {
+    QSqlQuery q(db);
+    if (!HasTable(db, QLatin1StringView(kAbsenceTable.name))) {
+        if (!q.exec(CreateTableSql(kAbsenceTable, postgres))) return q.lastError().text();
+        if (!q.exec(u"CREATE INDEX idx_KBAbsence_kbid ON KBAbsence (KBID)"_s)) return q.lastError().text();
+    }
+    if (!HasTable(db, QLatin1StringView(kChangeTable.name))) {
+        if (!q.exec(CreateTableSql(kChangeTable, postgres))) return q.lastError().text();
+        if (!q.exec(u"CREATE INDEX idx_KBChange_kbid ON KBChange (KBID, RQ)"_s)) return q.lastError().text();
+    }
     return {};
 }
 
@@ -234,7 +281,16 @@ QString UpgradeSchema(QSqlDatabase& db) {
         if (QString err = Exec(db, u"SELECT pg_advisory_xact_lock(4805398)"_s); !err.isEmpty()) return err;
     }
     if (QString err = TermTableStep(db, postgres); !err.isEmpty()) return u"数据库升级失败（学期表）：%1"_s.arg(err);
-    return tx.Commit();
+    if (QString err = tx.Commit(); !err.isEmpty()) return err;
+    // Step 3: KBAbsence and KBChange.
+    Transaction absenceTx(db);
+    if (!absenceTx.Started()) return absenceTx.Error();
+    if (postgres) {
+        if (QString err = Exec(db, u"SELECT pg_advisory_xact_lock(4805399)"_s); !err.isEmpty()) return err;
+    }
+    if (QString err = AbsenceTablesStep(db, postgres); !err.isEmpty())
+        return u"数据库升级失败（请假与调代课表）：%1"_s.arg(err);
+    return absenceTx.Commit();
 }
 
 }  // namespace kelvora::store

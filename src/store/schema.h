@@ -8,6 +8,16 @@
 //   KBTerm (KBTermID key, KBID, XQKSRQ text, XQZS integer): the term of a project, its first day of
 //     teaching as "YYYY-MM-DD" and its number of weeks; at most one row per project. Copied and
 //     deleted with its project.
+//   KBAbsence (KBAbsenceID key, KBID, TeacherID, KSRQ text, JSRQ text, QJJC text, QJYY text): a
+//     teacher away from KSRQ to JSRQ ("YYYY-MM-DD", both included), whole days when QJJC is empty,
+//     else the periods it lists ("3,4"); QJYY the reason.
+//   KBChange (KBChangeID key, KBID, TKLX, RQ text, JS, ClassID, SubjectID, TeacherID, DKTeacherID,
+//     DHRQ text, DHJS, DHSubjectID, DHTeacherID, BZ text): a dated change of one lesson of the
+//     permanent timetable (the lesson of ClassID at date RQ, period JS, taught by TeacherID in
+//     SubjectID): TKLX 1 代课 (DKTeacherID teaches it), 2 调课 (it changes places with the class's
+//     lesson at DHRQ/DHJS, DHSubjectID by DHTeacherID, in the same week), 3 停课, 4 自习 (DKTeacherID
+//     supervises, or 0). A combined-class lesson has one row per class. Both tables are copied and
+//     deleted with their project; the permanent timetable (ClassKB) is never changed by them.
 
 #include <QSqlDatabase>
 #include <QString>

@@ -133,6 +133,29 @@ const std::vector<TableSpec>& CopiedTables() {
          true},
         // The term (a schema extension) travels with its project.
         {"KBTerm", "KBTermID", {{"XQKSRQ", Ref::None}, {"XQZS", Ref::None}}, Ref::None, false},
+        // Absences and dated changes (schema extensions) travel with their project too.
+        {"KBAbsence",
+         "KBAbsenceID",
+         {{"TeacherID", Ref::Teacher}, {"KSRQ", Ref::None}, {"JSRQ", Ref::None}, {"QJJC", Ref::None},
+          {"QJYY", Ref::None}},
+         Ref::None,
+         false},
+        {"KBChange",
+         "KBChangeID",
+         {{"TKLX", Ref::None},
+          {"RQ", Ref::None},
+          {"JS", Ref::None},
+          {"ClassID", Ref::Class},
+          {"SubjectID", Ref::Subject},
+          {"TeacherID", Ref::Teacher},
+          {"DKTeacherID", Ref::Teacher},
+          {"DHRQ", Ref::None},
+          {"DHJS", Ref::None},
+          {"DHSubjectID", Ref::Subject},
+          {"DHTeacherID", Ref::Teacher},
+          {"BZ", Ref::None}},
+         Ref::None,
+         false},
     };
     return kTables;
 }
@@ -277,7 +300,7 @@ int CopySteps(const QSqlDatabase& db, int sourceKbid) {
                         {sourceKbid})
                         .value_or(0);
     // One step after each table copied (KBSet and the thirteen others), one per row re-pointed.
-    return rows + 16;
+    return rows + 16 + 2;  // + KBAbsence, KBChange
 }
 
 ProjectOutcome CopyProject(const QSqlDatabase& db, int sourceKbid, const QString& newName,
