@@ -2,9 +2,12 @@
 // windows over a scheduled sample school with a term: the week shown and the week printed and
 // exported agree cell by cell, and a choice made stale by a later change is refused unstored.
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -15,6 +18,7 @@
 #include <memory>
 
 #include "forms/absence/absence_commands.h"
+#include "forms/absence/absence_edit_form.h"
 #include "forms/absence/absence_form.h"
 #include "forms/absence/cover_count_form.h"
 #include "forms/absence/slip_form.h"
@@ -394,6 +398,59 @@ private slots:
         QCOMPARE(messages.recorder.records.first().kind, app::Messenger::Kind::Warning);
         QVERIFY(messages.recorder.records.first().text.startsWith(u"不能这样安排："_s));
         QVERIFY(messages.recorder.records.first().text.size() > u"不能这样安排："_s.size());
+    }
+
+    // The add dialog stays open with the reason when the absence cannot be stored; nothing is stored.
+    void addDialogRefusesBadAbsences_data() {
+        QTest::addColumn<QString>("teacher");
+        QTest::addColumn<bool>("choosePeriods");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no teacher") << QString() << false << u"请输入或选择缺勤的教师！"_s;
+        QTest::newRow("unknown teacher") << u"不在册"_s << false << u"没有名为“不在册”的教师！"_s;
+        QTest::newRow("periods chosen but none ticked") << QString() << true << u"请选择缺勤的节次"_s;
+        QTest::newRow("overlaps a stored absence") << QString() << false << QString();
+    }
+    void addDialogRefusesBadAbsences() {
+        QFETCH(QString, teacher);
+        QFETCH(bool, choosePeriods);
+        QFETCH(QString, message);
+        Window w;
+        app::ScopedRecordingMessenger messages;
+        const WorkingSet& ws = w.main->Ws();
+        absence::AbsenceService service(w.db.Connection(), ws);
+        const QString busiest = QString::fromStdString(ws.Teacher(BusiestTeacher(ws)).name);
+        const bool overlap = QByteArray(QTest::currentDataTag()).startsWith("overlaps");
+        if (overlap) {
+            absence::Absence stored;
+            stored.teacher = BusiestTeacher(ws);
+            stored.from = stored.to = kWeek2Monday;
+            QVERIFY(service.AddAbsence(stored).Ok());
+        }
+        const int before = static_cast<int>(store::ReadAbsences(w.db.Connection(), w.kbid).size());
+        absenceui::TAbsenceEditForm dialog(service, kWeek2Monday);
+        dialog.show();
+        const bool named = !teacher.isEmpty() || overlap || choosePeriods;
+        dialog.TeacherXM()->setCurrentText(teacher.isEmpty() && named ? busiest : teacher);
+        dialog.PeriodsRadio()->setChecked(choosePeriods);
+        QVERIFY(!dialog.OKBtnClick());
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(messages.recorder.records.size(), 1);
+        QCOMPARE(messages.recorder.records.first().kind, app::Messenger::Kind::Warning);
+        if (message.isEmpty())
+            QCOMPARE(messages.recorder.records.first().text, service.CheckAbsence(dialog.Values()));
+        else
+            QVERIFY2(messages.recorder.records.first().text.startsWith(message),
+                     qPrintable(messages.recorder.records.first().text));
+        QCOMPARE(static_cast<int>(store::ReadAbsences(w.db.Connection(), w.kbid).size()), before);
+
+        // Corrected, it is accepted with the values typed.
+        if (!overlap) {
+            dialog.TeacherXM()->setCurrentText(busiest);
+            if (choosePeriods) dialog.PeriodCheck(2)->setChecked(true);
+            QVERIFY(dialog.OKBtnClick());
+            QCOMPARE(dialog.Result().teacher, BusiestTeacher(ws));
+            QCOMPARE(dialog.Result().periods, choosePeriods ? QList<int>{2} : QList<int>{});
+        }
     }
 
     // The slip of the substitute lists the lesson he covers and writes a PDF; the month's count
