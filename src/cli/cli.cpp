@@ -89,9 +89,9 @@ const std::vector<Command>& Commands() {
          "                            record, list or remove a teacher's absence (whole days or periods)",
          CliAbsence},
         {"cover",
-         "cover --project NAME --date DATE [--apply auto]\n"
+         "cover --project NAME --date DATE [--apply auto] [--limit N]\n"
          "                            the lessons absent teachers leave on the date and who may take them,\n"
-         "                            best first; --apply auto stores the first proposal of each lesson",
+         "                            best first (the first N); --apply auto stores the first proposal of each",
          CliCover},
         {"week", "week --project NAME --date DATE --class NAME|--teacher NAME\n"
                  "                            the week's timetable with the dated changes (代/调/停/自习) marked",

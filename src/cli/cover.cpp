@@ -8,12 +8,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr const char* kUsage = "cover --project NAME --date DATE [--apply auto]";
+constexpr const char* kUsage = "cover --project NAME --date DATE [--apply auto] [--limit N]";
 
-// "DATE PERIOD CLASS SUBJECT -> NAME, NAME, ..." with the substitutes best first, or "-> (none)".
-QString Line(const absence::AbsenceService& s, const absence::Proposal& p) {
+// "DATE PERIOD CLASS SUBJECT -> NAME, NAME, ..." with the substitutes best first (the first `limit`
+// of them when it is not 0), or "-> (none)".
+QString Line(const absence::AbsenceService& s, const absence::Proposal& p, int limit) {
     QStringList names;
-    for (const absence::Substitute& sub : p.substitutes) names << s.TeacherName(sub.teacher);
+    for (const absence::Substitute& sub : p.substitutes) {
+        if (limit > 0 && names.size() == limit) break;
+        names << s.TeacherName(sub.teacher);
+    }
     return u"%1 %2 %3 %4 -> %5"_s.arg(term::DateText(p.lesson.date))
         .arg(p.lesson.period)
         .arg(ClassesText(s, p.lesson.classes), s.SubjectName(p.lesson.subject),
@@ -27,6 +31,7 @@ int CliCover(CliContext& ctx) {
     const QString project = ctx.TakeOption(u"--project"_s, {}, &missing).trimmed();
     const QString dateText = ctx.TakeOption(u"--date"_s, {}, &missing).trimmed();
     const QString apply = ctx.TakeOption(u"--apply"_s, {}, &missing).trimmed();
+    const QString limitText = ctx.TakeOption(u"--limit"_s, u"0"_s, &missing).trimmed();
     if (missing) {
         ctx.err << "cover: an option is missing its value" << Qt::endl;
         return kExitUsage;
@@ -35,7 +40,10 @@ int CliCover(CliContext& ctx) {
         ctx.err << "cover: unknown option " << ctx.args.first() << Qt::endl;
         return kExitUsage;
     }
-    if (project.isEmpty() || dateText.isEmpty() || (!apply.isEmpty() && apply != "auto"_L1)) {
+    bool limitOk = false;
+    const int limit = limitText.toInt(&limitOk);
+    if (project.isEmpty() || dateText.isEmpty() || (!apply.isEmpty() && apply != "auto"_L1) || !limitOk ||
+        limit < 0) {
         ctx.err << "cover: usage: " << kUsage << Qt::endl;
         return kExitUsage;
     }
@@ -60,7 +68,7 @@ int CliCover(CliContext& ctx) {
     }
     if (apply.isEmpty()) {
         for (const absence::Proposal& proposal : s.Proposals(date, date))
-            ctx.out << Line(s, proposal) << Qt::endl;
+            ctx.out << Line(s, proposal, limit) << Qt::endl;
         return kExitOk;
     }
     // One lesson after the other: each choice changes what the next lessons can have.
@@ -68,7 +76,7 @@ int CliCover(CliContext& ctx) {
     int applied = 0;
     for (const absence::DatedLesson& lesson : lessons) {
         const absence::Proposal proposal = s.Propose(lesson);
-        ctx.out << Line(s, proposal) << Qt::endl;
+        ctx.out << Line(s, proposal, limit) << Qt::endl;
         absence::Choice choice;
         if (!proposal.substitutes.empty()) {
             choice.kind = absence::ChangeKind::Cover;

@@ -82,6 +82,16 @@ TEST_F(CliAbsence, CoverListsEveryLessonWithItsSubstitutesAndAutoApplies) {
         }
     }
 
+    // --limit keeps the best few.
+    const auto limited =
+        Run({u"cover"_s, u"--project"_s, kProject, u"--date"_s, kMonday, u"--limit"_s, u"2"_s});
+    const QStringList shortLines = Lines(limited.out);
+    ASSERT_EQ(shortLines.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList best = kLine.match(lines[i]).captured(4).split(u", "_s).mid(0, 2);
+        EXPECT_EQ(kLine.match(shortLines[i]).captured(4), best.join(u", "_s)) << shortLines[i].toStdString();
+    }
+
     const auto applied =
         Run({u"cover"_s, u"--project"_s, kProject, u"--date"_s, kMonday, u"--apply"_s, u"auto"_s});
     EXPECT_TRUE(applied.out.contains(u"of %1 lessons"_s.arg(mondayLessons))) << applied.out.toStdString();
@@ -162,6 +172,10 @@ TEST_F(CliAbsence, BadInputGivesItsReasonAndStoresNothing) {
          {u"cover"_s, u"--project"_s, kProject, u"--date"_s, u"2024-09-09"_s},
          1,
          u"不在本学期内"_s},
+        {"coverBadLimit",
+         {u"cover"_s, u"--project"_s, kProject, u"--date"_s, kMonday, u"--limit"_s, u"-1"_s},
+         2,
+         u"usage"_s},
         {"coverBadApply",
          {u"cover"_s, u"--project"_s, kProject, u"--date"_s, kMonday, u"--apply"_s, u"all"_s},
          2,

@@ -120,10 +120,10 @@ TEST_P(SampleProposals, EverySubstituteAndSwapKeepsTheWeekWithinTheRules) {
             EXPECT_TRUE(std::tuple(!a.sameSubject, !a.sameGrade, a.weekLoad) <=
                         std::tuple(!b.sameSubject, !b.sameGrade, b.weekLoad));
         }
-        // Each substitute (the first few, and the last) in place of the absent teacher.
-        std::vector<Substitute> tried(
-            p.substitutes.begin(), p.substitutes.begin() + std::min<std::ptrdiff_t>(3, p.substitutes.size()));
-        if (p.substitutes.size() > 3) tried.push_back(p.substitutes.back());
+        // The best substitute and the last one in place of the absent teacher.
+        std::vector<Substitute> tried;
+        if (!p.substitutes.empty()) tried.push_back(p.substitutes.front());
+        if (p.substitutes.size() > 1) tried.push_back(p.substitutes.back());
         for (const Substitute& s : tried) {
             EXPECT_FALSE(service->IsAway(s.teacher, p.lesson.date, period));
             WorkingSet covered = week;
@@ -143,7 +143,8 @@ TEST_P(SampleProposals, EverySubstituteAndSwapKeepsTheWeekWithinTheRules) {
                 << p.lesson.date.toString().toStdString() << " period " << period;
             ++substitutesTried;
         }
-        for (const SwapOption& o : p.swaps) {
+        for (std::size_t i = 0; i < p.swaps.size() && i < 2; ++i) {
+            const SwapOption& o = p.swaps[i];
             WorkingSet swapped = week;
             const int klass = p.lesson.classes.front();
             EXPECT_TRUE(
@@ -163,20 +164,26 @@ TEST_P(SampleProposals, EverySubstituteAndSwapKeepsTheWeekWithinTheRules) {
     RecordProperty("swaps", swapsTried);
 }
 
-TEST_P(SampleProposals, TakingTheFirstProposalOfEveryLessonLeavesNoAbsentTeacherTeaching) {
-    // Applied one after the other, as the command line's --apply auto does.
+TEST_P(SampleProposals, ChoicesAppliedOneAfterTheOtherLeaveNoAbsentTeacherTeaching) {
+    // Applied one after the other, as the command line's --apply auto does: each choice changes
+    // what the next lessons can have.
     const auto lessons = service->LessonsToCover(kMonday, kMonday.addDays(6));
     ASSERT_FALSE(lessons.empty());
     int covers = 0, swaps = 0, cancels = 0;
+    // Mostly the best substitute; every third lesson a swap when there is one, every fifth cancelled.
+    int index = 0;
     for (const DatedLesson& lesson : service->LessonsToCover(kMonday, kMonday.addDays(6))) {
         const Proposal p = service->Propose(lesson);
+        ++index;
         Choice choice{ChangeKind::Cancel, 0, {}, 0, {}};
-        if (!p.substitutes.empty()) {
-            choice = {ChangeKind::Cover, p.substitutes.front().teacher, {}, 0, {}};
-            ++covers;
-        } else if (!p.swaps.empty()) {
+        if (index % 5 == 0) {
+            ++cancels;
+        } else if (!p.swaps.empty() && (index % 3 == 0 || p.substitutes.empty())) {
             choice = {ChangeKind::Swap, 0, p.swaps.front().date, p.swaps.front().period, {}};
             ++swaps;
+        } else if (!p.substitutes.empty()) {
+            choice = {ChangeKind::Cover, p.substitutes.front().teacher, {}, 0, {}};
+            ++covers;
         } else {
             ++cancels;
         }

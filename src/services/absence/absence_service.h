@@ -12,7 +12,9 @@
 // applied, so a proposal made stale by a later change is refused with the reason.
 //
 // Cost: a week is built from the grid in O(entries of the grid) and cached per week until the next
-// write; proposals for one lesson cost O(teachers + lessons of the class that week).
+// write; proposals for one lesson cost O(teachers x exclusion pairs) for the substitutes plus one
+// swap check per lesson of the class in the segment that week (about 5 ms for a teacher's whole
+// week on the large sample school).
 
 #include <QSqlDatabase>
 #include <map>

@@ -224,8 +224,11 @@ Proposal AbsenceService::Propose(const DatedLesson& lesson) const {
         if (CheckSubstitute(m_ws, week, lesson, t, away).block != Block::None) continue;
         Substitute s;
         s.teacher = t;
-        s.sameSubject = m_teachesSubject[std::size_t(t)][std::size_t(lesson.subject)] != 0;
-        s.sameGrade = grade > 0 && m_teachesGrade[std::size_t(t)][std::size_t(grade)] != 0;
+        const auto& subjects = m_teachesSubject[std::size_t(t)];
+        const auto& grades = m_teachesGrade[std::size_t(t)];
+        s.sameSubject =
+            std::size_t(lesson.subject) < subjects.size() && subjects[std::size_t(lesson.subject)] != 0;
+        s.sameGrade = grade > 0 && std::size_t(grade) < grades.size() && grades[std::size_t(grade)] != 0;
         s.weekLoad = week.WeekLoad(t);
         QStringList why;
         if (s.sameSubject) why << u"同学科"_s;
