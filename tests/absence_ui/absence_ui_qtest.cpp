@@ -71,14 +71,14 @@ struct Window {
     std::unique_ptr<app::TMainForm> main;
     int kbid = 0;
 
-    Window() {
+    explicit Window(bool withTerm = true) {
         if (!dir.isValid() || !db.Open(dir.filePath(u"k.db"_s)).isEmpty()) qFatal("no database");
         projects::SampleOptions options;
         options.scheduled = true;
         const auto school = projects::CreateSampleSchool(db.Connection(), options);
         if (!school) qFatal("no sample school");
         kbid = school->kbid;
-        if (!term::SaveTerm(db.Connection(), kbid, {kTermStart, 20}).isEmpty()) qFatal("no term");
+        if (withTerm && !term::SaveTerm(db.Connection(), kbid, {kTermStart, 20}).isEmpty()) qFatal("no term");
         main = std::make_unique<app::TMainForm>(db);
         workspace::InstallWorkspace(*main);
         print::InstallPrintCommands(*main);
@@ -345,6 +345,26 @@ private slots:
         QVERIFY(!w.main->findChild<QDateEdit*>(u"WeekDateEdit"_s)->isEnabled());
     }
 
+    // Without a term there is no week to choose; a term stored meanwhile (by another dialog) is
+    // taken up when the next view is shown.
+    void weekChoiceWaitsForATerm() {
+        Window w(false);
+        auto* edit = w.main->findChild<QDateEdit*>(u"WeekDateEdit"_s);
+        QVERIFY(!edit->isEnabled());
+        QVERIFY(!edit->toolTip().isEmpty());
+        QCOMPARE(&workspace::ShownWorkingSet(*w.main), &w.main->Ws());
+        QCOMPARE(term::SaveTerm(w.db.Connection(), w.kbid, {kTermStart, 20}), QString());
+        const WorkingSet& ws = w.main->Ws();
+        QVERIFY(w.main->SelectTreeNode(3, QString::fromStdString(ws.Class(1).name),
+                                       QString::fromStdString(ws.Grade(ws.Class(1).grade).name),
+                                       u"班级课表"_s));
+        QVERIFY(edit->isEnabled());
+        QCOMPARE(edit->text(), u"固定课表"_s);
+        w.Week().ShowWeekOf(kWeek2Monday);
+        QVERIFY(w.Week().WeekShown());
+        QVERIFY(&workspace::ShownWorkingSet(*w.main) != &w.main->Ws());
+    }
+
     // A choice proposed, then made stale by a change stored elsewhere, is refused with the reason
     // when applied, and nothing is stored.
     void dialogRefusesAStaleChoiceAndStoresNothing_data() {
@@ -434,6 +454,7 @@ private slots:
         dialog.PeriodsRadio()->setChecked(choosePeriods);
         QVERIFY(!dialog.OKBtnClick());
         QVERIFY(dialog.isVisible());
+        Shot(dialog, u"absence_edit"_s);
         QCOMPARE(messages.recorder.records.size(), 1);
         QCOMPARE(messages.recorder.records.first().kind, app::Messenger::Kind::Warning);
         if (message.isEmpty())

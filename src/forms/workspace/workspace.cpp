@@ -105,6 +105,8 @@ void Workspace::PresentNode(const app::TreeNodeRef& node) {
         m_manualPanel->Clear();
         return;
     }
+    // A term set since the load (in another dialog) makes the week choice usable.
+    if (!m_week->Term()) m_week->ReloadTerm();
     const WorkingSet& ws = m_form.Ws();
     m_view = BuildViewModel(ws, node);
     QTableWidget* grid = Grid();
