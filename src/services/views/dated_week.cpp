@@ -91,14 +91,14 @@ std::optional<DatedWeek> BuildDatedWeek(const absence::AbsenceService& service, 
     }
     if (first) {
         // No classes: the week still needs its number for the title.
-        QString why;
-        const auto dated = service.DatedWorkingSet(date);
         const auto& term = service.Term();
-        if (!dated || !term) {
+        const int week = term ? term->WeekOf(date) : 0;
+        const bool firstWeek = term && date >= term->FirstMonday() && date < term->start;
+        if (week == 0 && !firstWeek) {
             if (error) *error = term ? u"所选日期不在本学期内。"_s : term::NoTermMessage();
             return std::nullopt;
         }
-        out.week = term->WeekOf(date) > 0 ? term->WeekOf(date) : 1;
+        out.week = week > 0 ? week : 1;
         out.monday = date.addDays(1 - date.dayOfWeek());
     }
     ws.kbmc = permanent.kbmc + ' ' + out.Title().toStdString();
