@@ -1,6 +1,7 @@
 // kelvora-cli week: one week's timetable of a class or teacher with the dated changes applied.
 #include "cli/absence_project.h"
 #include "cli/cli.h"
+#include "services/absence/week_text.h"
 
 namespace kelvora::cli {
 
@@ -9,23 +10,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr const char* kUsage = "week --project NAME --date DATE --class NAME|--teacher NAME";
-
-// A lesson of the week, "数学 张三" (of a class) or "初一(1)班 数学" (of a teacher), and its mark:
-// [代←原任课教师] where a substitute teaches, [代 代课教师] on the absent teacher's own week.
-QString EntryText(const absence::AbsenceService& s, const absence::WeekEntry& e, int viewer) {
-    const bool ofTeacher = viewer > 0;
-    QString text = ofTeacher ? s.ClassName(e.klass) + u' ' + s.SubjectName(e.subject)
-                             : s.SubjectName(e.subject) + u' ' + s.TeacherName(e.teacher);
-    text = text.trimmed();
-    if (e.change == absence::ChangeKind::None) return text;
-    text += u'[' + absence::ChangeMark(e.change);
-    const bool substituted = e.teacher > 0 && e.teacher != e.originalTeacher && e.originalTeacher > 0;
-    if (substituted && viewer == e.originalTeacher)
-        text += u' ' + s.TeacherName(e.teacher);
-    else if (substituted)
-        text += u"←"_s + s.TeacherName(e.originalTeacher);
-    return text + u']';
-}
 
 }  // namespace
 
@@ -91,7 +75,8 @@ int CliWeek(CliContext& ctx) {
         ctx.out << u"第%1节"_s.arg(period);
         for (int day = 2; day <= week->days + 1; ++day) {
             QStringList texts;
-            for (const absence::WeekEntry& e : week->Cell(day, period)) texts << EntryText(s, e, viewer);
+            for (const absence::WeekEntry& e : week->Cell(day, period))
+                texts << absence::WeekEntryText(s, e, viewer);
             const bool taught = week->taught[std::size_t(day - 2)];
             ctx.out << u" | "_s << (!taught ? u"—"_s : texts.isEmpty() ? u"-"_s : texts.join(u" / "_s));
         }

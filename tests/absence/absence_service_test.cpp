@@ -8,6 +8,7 @@
 #include "engine/audit/audit.h"
 #include "engine/rules/checks.h"
 #include "services/absence/absence_service.h"
+#include "services/absence/week_text.h"
 #include "services/projects/project_service.h"
 #include "store/absence_table.h"
 #include "store/database.h"
@@ -318,6 +319,13 @@ TEST_F(AbsenceTest, TheWeekShowsEveryKindOfChangeMarked) {
     const WeekEntry& study = week->Cell(4, 3).at(0);
     EXPECT_EQ(study.teacher, kQian);
     EXPECT_EQ(study.change, ChangeKind::SelfStudy);
+    // The words every week view, print and the command line use.
+    EXPECT_EQ(WeekEntryText(*service, covered, 0), u"数学 赵三[代←张一]"_s);
+    EXPECT_EQ(WeekEntryText(*service, covered, kZhang), u"初一(1)班 数学[代 赵三]"_s);
+    EXPECT_EQ(WeekEntryText(*service, covered, kZhao), u"初一(1)班 数学[代←张一]"_s);
+    EXPECT_EQ(WeekEntryText(*service, cancelled, 0), u"数学[停]"_s);
+    EXPECT_EQ(WeekEntryText(*service, study, 0), u"数学 钱四[自习←张一]"_s);
+    EXPECT_EQ(WeekEntryText(*service, week->Cell(2, 2).at(0), 0), u"语文 钱四"_s);
     // 张一's own week still shows his three lessons, given away; 赵三's shows the one he covers.
     const auto zhang = service->TeacherWeek(kMon3, kZhang);
     EXPECT_EQ(zhang->Cell(2, 1).at(0).change, ChangeKind::Cover);

@@ -80,21 +80,6 @@ QString PeriodsText(const QList<int>& periods) {
 }
 
 AbsenceService::AbsenceService(QSqlDatabase db, const WorkingSet& ws) : m_db(std::move(db)), m_ws(ws) {
-    const std::size_t teachers = ws.teachers.size() + 1;
-    m_teachesSubject.assign(teachers, std::vector<char>(ws.subjects.size() + 1, 0));
-    m_teachesGrade.assign(teachers, std::vector<char>(ws.grades.size() + 1, 0));
-    auto note = [&](int teacher, int klass, int subject) {
-        if (teacher < 1 || static_cast<std::size_t>(teacher) >= teachers) return;
-        if (subject >= 1 && static_cast<std::size_t>(subject) <= ws.subjects.size())
-            m_teachesSubject[std::size_t(teacher)][std::size_t(subject)] = 1;
-        if (klass >= 1 && static_cast<std::size_t>(klass) <= ws.classes.size()) {
-            const int grade = ws.Class(klass).grade;
-            if (grade >= 1 && static_cast<std::size_t>(grade) <= ws.grades.size())
-                m_teachesGrade[std::size_t(teacher)][std::size_t(grade)] = 1;
-        }
-    };
-    for (const PlanRow& row : ws.plan) note(row.teacher, row.klass, row.subject);
-    for (const CombinedRow& row : ws.combined) note(row.teacher, row.klass, row.subject);
     Reload();
 }
 
@@ -152,6 +137,7 @@ std::vector<DatedChange> ToChanges(const WorkingSet& ws, const std::vector<store
 
 QString AbsenceService::Reload() {
     DropWeeks();
+    NoteWhatTeachersTeach();
     m_absences.clear();
     m_changes.clear();
     m_term.reset();
@@ -170,6 +156,24 @@ QString AbsenceService::Reload() {
     for (const auto& a : absences) m_absenceKeys.push_back(a.id);
     for (const auto& c : changes) m_changeKeys.push_back(c.id);
     return {};
+}
+
+void AbsenceService::NoteWhatTeachersTeach() {
+    const std::size_t teachers = m_ws.teachers.size() + 1;
+    m_teachesSubject.assign(teachers, std::vector<char>(m_ws.subjects.size() + 1, 0));
+    m_teachesGrade.assign(teachers, std::vector<char>(m_ws.grades.size() + 1, 0));
+    auto note = [&](int teacher, int klass, int subject) {
+        if (teacher < 1 || static_cast<std::size_t>(teacher) >= teachers) return;
+        if (subject >= 1 && static_cast<std::size_t>(subject) <= m_ws.subjects.size())
+            m_teachesSubject[std::size_t(teacher)][std::size_t(subject)] = 1;
+        if (klass >= 1 && static_cast<std::size_t>(klass) <= m_ws.classes.size()) {
+            const int grade = m_ws.Class(klass).grade;
+            if (grade >= 1 && static_cast<std::size_t>(grade) <= m_ws.grades.size())
+                m_teachesGrade[std::size_t(teacher)][std::size_t(grade)] = 1;
+        }
+    };
+    for (const PlanRow& row : m_ws.plan) note(row.teacher, row.klass, row.subject);
+    for (const CombinedRow& row : m_ws.combined) note(row.teacher, row.klass, row.subject);
 }
 
 void AbsenceService::DropWeeks() const {

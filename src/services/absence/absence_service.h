@@ -4,7 +4,8 @@
 //
 // Made over an open database and the project's WorkingSet (the permanent timetable the changes
 // apply to; it is only read). It reads the project's term, absences and changes when made and
-// after each of its own writes (Reload() after anything else changed them). Every dated operation
+// after each of its own writes; call Reload() after anything else changed them, the WorkingSet
+// included (its timetable, plan or rows). Every dated operation
 // needs the term (first day of teaching, weeks); without one they refuse with term::NoTermMessage().
 //
 // Writes are checked first and run in one transaction: a refused or failed write stores nothing and
@@ -109,6 +110,7 @@ private:
     // The week's WorkingSet for the swap checks (they change cells for the time of a check).
     WorkingSet& WeekSetAt(const QDate& monday) const;
     void DropWeeks() const;
+    void NoteWhatTeachersTeach();
     QString Where(const QDate& date, int period) const;
     QString WhyNotSwap(const DatedLesson& lesson, const QDate& date, int period) const;
     bool FindsLesson(const DatedLesson& lesson) const;
