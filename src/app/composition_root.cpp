@@ -1,5 +1,6 @@
 #include "app/composition_root.h"
 
+#include "forms/absence/absence_commands.h"
 #include "forms/basedata/base_data_commands.h"
 #include "forms/export/export_forms.h"
 #include "forms/plan/plan_commands.h"
@@ -28,6 +29,7 @@ void InstallFeatureCommands(TMainForm& mainForm) {
     print::InstallPrintCommands(mainForm);
     quality::InstallQualityCommands(mainForm);
     exports::InstallExportCommands(mainForm);
+    absenceui::InstallAbsenceCommands(mainForm);
 }
 
 }  // namespace kelvora::app

@@ -21,6 +21,7 @@
 #include "forms/shell/main_form.h"
 #include "forms/shell/messenger.h"
 #include "forms/workspace/view_fill.h"
+#include "forms/workspace/week_choice.h"
 #include "services/print/print_cells.h"
 #include "services/print/timetable_workbook.h"
 #include "services/spreadsheet/spreadsheet.h"
@@ -154,6 +155,10 @@ void TimetableChoiceDialog::FormShow() {
     if (node.kind == app::TreeNodeRef::Class && node.row > 0) grade = m_form.Ws().Class(node.row).grade;
     m_grade->setCurrentIndex(grade > 0 ? grade - 1 : 0);
     m_allGrades->setChecked(false);
+    // While the main window shows a dated week, that week is what gets printed or exported.
+    setWindowTitle(windowTitle().section(u'（', 0, 0));
+    if (auto* week = workspace::WeekChoice::Of(m_form); week && week->Week())
+        setWindowTitle(windowTitle() + u'（' + week->Week()->Title() + u'）');
     m_radios[0]->setChecked(true);
     m_grade->setEnabled(false);
     m_allGrades->setEnabled(false);
@@ -209,7 +214,7 @@ void TKBPrintForm::OkBtnClick() {
     if (!plan) return;
     if (QString e = ReadPrintSettings(m_form.Db().Connection(), m_settings); !e.isEmpty())
         app::Messenger::Instance().Warning(this, u"读取打印设置失败：%1"_s.arg(e));
-    TPreviewForm preview(m_form.Ws(), plan->pages, m_settings, Options(), this);
+    TPreviewForm preview(workspace::ShownWorkingSet(m_form), plan->pages, m_settings, Options(), this);
     m_showPreview(preview);
 }
 
@@ -236,7 +241,11 @@ void TKBExportForm::FormShow() {
 void TKBExportForm::OkBtnClick() {
     const auto plan = Plan();
     if (!plan) return;
-    const QString chosen = basedata::ChooseSaveFile(this, u"课表导出"_s, u"课表.xlsx"_s);
+    const auto* week = workspace::WeekChoice::Of(m_form);
+    const QString suggested = week && week->WeekShown()
+                                  ? u"课表 %1.xlsx"_s.arg(week->ChosenDate().toString(u"yyyy-MM-dd"_s))
+                                  : u"课表.xlsx"_s;
+    const QString chosen = basedata::ChooseSaveFile(this, u"课表导出"_s, suggested);
     if (chosen.trimmed().isEmpty()) return;  // the file dialog was cancelled: nothing written
     const QString path = basedata::ExportPath(chosen);
     const int total = static_cast<int>(plan->pages.size());
@@ -247,7 +256,7 @@ void TKBExportForm::OkBtnClick() {
     if (QString e = ReadPrintSettings(m_form.Db().Connection(), settings); !e.isEmpty())
         app::Messenger::Instance().Warning(this, u"读取打印设置失败：%1"_s.arg(e));
     const QString error = ExportWorkbook(
-        path, m_form.Ws(), plan->pages, Options(),
+        path, workspace::ShownWorkingSet(m_form), plan->pages, Options(),
         [this](int done, int) {
             m_progress->setValue(done);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

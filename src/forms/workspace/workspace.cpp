@@ -19,6 +19,7 @@
 #include "forms/workspace/progress_rows.h"
 #include "forms/workspace/swapping.h"
 #include "forms/workspace/teacher_kb_form.h"
+#include "forms/workspace/week_choice.h"
 #include "store/database.h"
 #include "store/settings.h"
 
@@ -74,6 +75,7 @@ Workspace::Workspace(app::TMainForm& form) : QObject(&form), m_form(form) {
             [this](int row, int col) { AdvStringGridDblClickCell(row, col); });
     connect(m_manualPanel, &TManualPKForm::listDoubleClicked, this, [this] { ListViewDblClick(); });
     connect(&m_form, &app::TMainForm::projectLoaded, this, [this] { OnProjectLoaded(); });
+    m_week = new WeekChoice(m_form);
 }
 
 Workspace::~Workspace() = default;
@@ -103,14 +105,18 @@ void Workspace::PresentNode(const app::TreeNodeRef& node) {
         m_manualPanel->Clear();
         return;
     }
+    // A term set since the load (in another dialog) makes the week choice usable.
+    if (!m_week->Term()) m_week->ReloadTerm();
     const WorkingSet& ws = m_form.Ws();
     m_view = BuildViewModel(ws, node);
     QTableWidget* grid = Grid();
     ApplyLayout(grid, m_view.layout);
     m_frozen->Apply(m_view.layout);
     m_form.SetFixedCells(m_view.layout.fixedRows, m_view.layout.fixedCols);
-    WriteBody(grid, m_view.layout, FillViewTexts(ws, m_view, CellOptionsOf(m_form.Display())),
-              FillViewToolTips(ws, m_view, CellOptionsOf(m_form.Display())));
+    const WorkingSet& shown = ShownWorkingSet(m_form);
+    WriteBody(grid, m_view.layout, FillViewTexts(shown, m_view, CellOptionsOf(m_form.Display())),
+              FillViewToolTips(shown, m_view, CellOptionsOf(m_form.Display())));
+    if (WeekShown()) TintChangedCells(grid, m_view.layout);
     m_manualPanel->ShowRows(BuildProgressRows(ws, node));
     // A redraw follows every change of the timetable (runs, undo, editors).
     RefreshSideWindows();
@@ -126,8 +132,10 @@ void Workspace::RefreshNode(const app::TreeNodeRef& node) {
         return;
     }
     ClearMap();
-    WriteBody(Grid(), m_view.layout, FillViewTexts(m_form.Ws(), m_view, CellOptionsOf(m_form.Display())),
-              FillViewToolTips(m_form.Ws(), m_view, CellOptionsOf(m_form.Display())));
+    const WorkingSet& shown = ShownWorkingSet(m_form);
+    WriteBody(Grid(), m_view.layout, FillViewTexts(shown, m_view, CellOptionsOf(m_form.Display())),
+              FillViewToolTips(shown, m_view, CellOptionsOf(m_form.Display())));
+    if (WeekShown()) TintChangedCells(Grid(), m_view.layout);
     RefreshSideWindows();
 }
 
@@ -228,6 +236,7 @@ void Workspace::RefreshCellText(int row, int col, int klass, DayPeriod at) {
 
 void Workspace::ListViewDblClick() {
     ClearMap();
+    if (RefuseInWeekView()) return;
     m_form.SetCellsMarked(true);
     HideSelection();
     if (!TablesReady()) return;
@@ -265,6 +274,7 @@ void Workspace::ListViewDblClick() {
 void Workspace::PlaceLessonAtCell(int subject) {
     ClearMarksIfNeeded();
     if (!HasSelectedCell() || !TablesReady() || m_view.kind != ViewKind::ClassWeek) return;
+    if (RefuseInWeekView()) return;
     WorkingSet& ws = m_form.Ws();
     const int row = SelectedRow(), col = SelectedCol();
     const auto at = CellDayPeriod(m_view.kind, row, col, ws.format);
@@ -299,7 +309,7 @@ void Workspace::DeletePKItemClick(DeleteSender sender) {
         Inform(&m_form, kChooseClassCell);
         return;
     }
-    if (!TablesReady()) return;
+    if (!TablesReady() || RefuseInWeekView()) return;
     WorkingSet& ws = m_form.Ws();
     const auto at = CellDayPeriod(m_view.kind, row, col, ws.format);
     const int klass = m_view.nodeRow;
@@ -320,7 +330,7 @@ void Workspace::DeletePKItemClick(DeleteSender sender) {
 void Workspace::ManualTKItemClick() {
     ClearMap();
     ClearMarksIfNeeded();
-    if (!TablesReady()) return;
+    if (!TablesReady() || RefuseInWeekView()) return;
     if (!HasSelectedCell()) {
         Inform(&m_form, kChooseCell);
         return;
@@ -354,7 +364,7 @@ void Workspace::AdvStringGridMouseDown(int row, int col, Qt::MouseButton button)
     if (IsBodyCell(row, col) && ViewHasRows()) ShowSelection(row, col);
     // A lesson picked in the list keeps its map while the target cell is chosen; otherwise the
     // pressed lesson is picked.
-    if (m_mapPlanRow == 0 && IsBodyCell(row, col) && m_view.kind == ViewKind::ClassWeek) {
+    if (m_mapPlanRow == 0 && IsBodyCell(row, col) && m_view.kind == ViewKind::ClassWeek && !WeekShown()) {
         ClearMarksIfNeeded();
         PickCellLesson(row, col);
     }
@@ -378,6 +388,11 @@ void Workspace::AdvStringGridMouseUp(int row, int col) {
     }
     if (row == drag.sourceRow && col == drag.sourceCol) {
         EndGridDrag();
+        return;
+    }
+    if (WeekShown()) {
+        EndGridDrag();
+        RefuseInWeekView();
         return;
     }
     ClearMap();
@@ -475,6 +490,18 @@ void Workspace::GridDropOnList(int row, int col) {
     drag.gridDragging = false;
     SetDragCursor(false);
     DeletePKItemClick(DeleteSender::MainForm);
+}
+
+// ---- The dated week ------------------------------------------------------------------------------
+
+bool Workspace::WeekShown() const { return m_week && m_week->WeekShown(); }
+
+bool Workspace::RefuseInWeekView() {
+    if (!WeekShown()) return false;
+    Inform(&m_form,
+           u"当前显示的是某一周的课表，不能在此修改固定课表。\n"
+           u"请先把工具栏的“显示”改回“固定课表”；本周的代课和调课请在“缺勤代课”中安排。"_s);
+    return true;
 }
 
 // ---- Undo and restore ---------------------------------------------------------------------------

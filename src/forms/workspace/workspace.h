@@ -34,6 +34,7 @@ class TManualPKForm;
 class FrozenHeaders;
 class TUnplacedForm;
 class TLoadForm;
+class WeekChoice;
 
 class Workspace : public QObject {
     Q_OBJECT
@@ -121,6 +122,10 @@ public:
     // A row of the unplaced list chosen: its class view opens with the lesson picked.
     void ChooseGap(int planRow, int segment);
     TUnplacedForm* UnplacedPanel() const { return m_unplaced; }
+    // The week the views show ("固定课表" or a dated week); hand edits are refused with a message
+    // while a dated week is shown.
+    WeekChoice* Week() const { return m_week; }
+    bool WeekShown() const;
     TLoadForm* LoadPanel() const { return m_load; }
     QDockWidget* UnplacedDock() const { return m_unplacedDock; }
     QDockWidget* LoadDock() const { return m_loadDock; }
@@ -143,6 +148,7 @@ private:
     void OnProjectLoaded();
     void BuildSideWindows();
     void ShowDragVerdict(int row, int col);
+    bool RefuseInWeekView();  // true (and told the user) while a dated week is shown
 
     app::TMainForm& m_form;
     ViewModel m_view;
@@ -159,6 +165,7 @@ private:
     TLoadForm* m_load = nullptr;
     QDockWidget* m_unplacedDock = nullptr;
     QDockWidget* m_loadDock = nullptr;
+    WeekChoice* m_week = nullptr;
     std::size_t m_lastGapCount = 0;  // gaps at the last refresh: the list comes up when gaps appear
 };
 

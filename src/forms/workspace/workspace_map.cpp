@@ -107,7 +107,7 @@ void Workspace::ShowDragVerdict(int row, int col) {
 }
 
 void Workspace::PlaceMovingBlockersAt(int row, int col) {
-    if (!m_map || m_mapPlanRow == 0) return;
+    if (!m_map || m_mapPlanRow == 0 || RefuseInWeekView()) return;
     WorkingSet& ws = m_form.Ws();
     const auto at = CellDayPeriod(m_view.kind, row, col, ws.format);
     if (!at) return;

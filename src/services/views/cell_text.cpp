@@ -33,17 +33,27 @@ QString WeekMarker(int weekValidity) {
             return u"[单周]"_s;
         case kEvenWeeks:
             return u"[双周]"_s;
+        case kCoveredLesson:
+            return u"[代]"_s;
+        case kSwappedLesson:
+            return u"[调]"_s;
         default:
             return {};
     }
 }
 
+bool IsDatedMark(int weekValidity) {
+    return weekValidity == kCoveredLesson || weekValidity == kSwappedLesson;
+}
+
 namespace {
 
-void AddLine(QString& text, const QString& name, const QString& marker) {
+// Adds a line; a dated mark is spent on the first line of its lesson.
+void AddLine(QString& text, const QString& name, QString& marker, int weekValidity) {
     if (!text.isEmpty()) text += kCellLineBreak;
     text += name;
     text += marker;
+    if (IsDatedMark(weekValidity)) marker.clear();
 }
 
 }  // namespace
@@ -51,11 +61,13 @@ void AddLine(QString& text, const QString& name, const QString& marker) {
 void AppendLessonLines(QString& text, const NameTable& names, int klass, const LessonEntry& entry,
                        const CellTextOptions& options) {
     if (entry.subject <= 0) return;
-    const QString marker = WeekMarker(entry.weekValidity);
-    if (options.className) AddLine(text, names.Class(klass), marker);
-    if (options.subjectName) AddLine(text, names.Subject(entry.subject), marker);
-    if (options.teacherName && entry.teacher > 0) AddLine(text, names.Teacher(entry.teacher), marker);
-    if (options.venueName && entry.venue > 0) AddLine(text, names.Venue(entry.venue), marker);
+    QString marker = WeekMarker(entry.weekValidity);
+    if (options.className) AddLine(text, names.Class(klass), marker, entry.weekValidity);
+    if (options.subjectName) AddLine(text, names.Subject(entry.subject), marker, entry.weekValidity);
+    if (options.teacherName && entry.teacher > 0)
+        AddLine(text, names.Teacher(entry.teacher), marker, entry.weekValidity);
+    if (options.venueName && entry.venue > 0)
+        AddLine(text, names.Venue(entry.venue), marker, entry.weekValidity);
 }
 
 QString CellText(const NameTable& names, int klass, const KBCell& cell, const CellTextOptions& options) {
@@ -74,7 +86,7 @@ void AppendCombinedLessonLines(QString& text, const NameTable& names, const Comb
                                const CellTextOptions& options, int lineUnits) {
     const LessonEntry& entry = lesson.entry;
     if (entry.subject <= 0) return;
-    const QString marker = WeekMarker(entry.weekValidity);
+    QString marker = WeekMarker(entry.weekValidity);
     auto fits = [lineUnits](const QString& line) { return lineUnits <= 0 || LineUnits(line) <= lineUnits; };
     QStringList classNames;
     for (int c : lesson.classes) classNames << names.Class(c);
@@ -82,20 +94,22 @@ void AppendCombinedLessonLines(QString& text, const NameTable& names, const Comb
     if (!fits(who + marker) && !lesson.group.isEmpty()) who = lesson.group;
     const QString subject = names.Subject(entry.subject);
     if (options.subjectName && fits(who + u' ' + subject + marker)) {
-        AddLine(text, who + u' ' + subject, marker);
+        AddLine(text, who + u' ' + subject, marker, entry.weekValidity);
     } else {
-        AddLine(text, who, marker);
-        if (options.subjectName) AddLine(text, subject, marker);
+        AddLine(text, who, marker, entry.weekValidity);
+        if (options.subjectName) AddLine(text, subject, marker, entry.weekValidity);
     }
-    if (options.teacherName && entry.teacher > 0) AddLine(text, names.Teacher(entry.teacher), marker);
-    if (options.venueName && entry.venue > 0) AddLine(text, names.Venue(entry.venue), marker);
+    if (options.teacherName && entry.teacher > 0)
+        AddLine(text, names.Teacher(entry.teacher), marker, entry.weekValidity);
+    if (options.venueName && entry.venue > 0)
+        AddLine(text, names.Venue(entry.venue), marker, entry.weekValidity);
 }
 
 void AppendPanelLines(QString& text, const NameTable& names, int klass, const LessonEntry& entry) {
     if (entry.subject <= 0) return;
-    const QString marker = WeekMarker(entry.weekValidity);
-    AddLine(text, names.Class(klass), marker);
-    AddLine(text, names.Subject(entry.subject), marker);
+    QString marker = WeekMarker(entry.weekValidity);
+    AddLine(text, names.Class(klass), marker, entry.weekValidity);
+    AddLine(text, names.Subject(entry.subject), marker, entry.weekValidity);
 }
 
 }  // namespace kelvora::workspace

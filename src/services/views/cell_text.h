@@ -37,7 +37,15 @@ private:
     std::vector<QString> m_classes, m_subjects, m_teachers, m_venues;
 };
 
-// "" every week, "[单周]" odd weeks, "[双周]" even weeks.
+// A dated week's timetable (DatedWeek) holds only the lessons of that week, so its entries need no
+// week validity; the field carries the day's change instead, and the marker says it: "[代]" for a
+// lesson another teacher covers, "[调]" for a lesson swapped to this time. Only the first line of
+// such a lesson is marked, which keeps crowded cells readable.
+inline constexpr int kCoveredLesson = 3;
+inline constexpr int kSwappedLesson = 4;
+bool IsDatedMark(int weekValidity);
+
+// "" every week, "[单周]" odd weeks, "[双周]" even weeks, "[代]" covered, "[调]" swapped.
 QString WeekMarker(int weekValidity);
 
 // Adds the lines of one lesson of class `klass` to `text` (nothing for an entry without subject).
