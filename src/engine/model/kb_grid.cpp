@@ -4,62 +4,50 @@
 
 namespace kelvora {
 
-namespace {
-
-std::vector<TimeRef>& Bucket(std::vector<std::vector<TimeRef>>& buckets, int key) {
-    if (static_cast<std::size_t>(key) >= buckets.size()) buckets.resize(static_cast<std::size_t>(key) + 1);
-    return buckets[static_cast<std::size_t>(key)];
+std::vector<TimeRef>& KBGrid::Bucket(Buckets& buckets, int key, std::size_t slot) {
+    const std::size_t slots = SlotCount();
+    const std::size_t i = static_cast<std::size_t>(key) * slots + slot;
+    if (i >= buckets.size()) buckets.resize((static_cast<std::size_t>(key) + 1) * slots);
+    return buckets[i];
 }
 
-std::span<const TimeRef> Lookup(const std::vector<std::vector<TimeRef>>& buckets, int key) {
-    if (key <= 0 || static_cast<std::size_t>(key) >= buckets.size()) return {};
-    return buckets[static_cast<std::size_t>(key)];
+void KBGrid::DropClass(Buckets& buckets, int key, std::size_t slot, int klass) {
+    if (key <= 0) return;
+    const std::size_t i = static_cast<std::size_t>(key) * SlotCount() + slot;
+    if (i >= buckets.size()) return;
+    std::erase_if(buckets[i], [klass](const TimeRef& r) { return r.klass == klass; });
 }
-
-void DropClass(std::vector<std::vector<TimeRef>>& buckets, int key, int klass) {
-    if (key <= 0 || static_cast<std::size_t>(key) >= buckets.size()) return;
-    std::erase_if(buckets[static_cast<std::size_t>(key)],
-                  [klass](const TimeRef& r) { return r.klass == klass; });
-}
-
-}  // namespace
 
 void KBGrid::Reset(int days, int periods, int classes) {
     m_days = days;
     m_periods = periods;
     m_classes = classes;
     m_cells.assign(static_cast<std::size_t>(days) * periods * classes, KBCell{});
-    m_slots.assign(static_cast<std::size_t>(days) * periods, TimeSlot{});
-}
-
-std::span<const TimeRef> KBGrid::TeacherAt(int day, int period, int teacher) const {
-    return Lookup(m_slots[Slot(day, period)].byTeacher, teacher);
-}
-
-std::span<const TimeRef> KBGrid::VenueAt(int day, int period, int venue) const {
-    return Lookup(m_slots[Slot(day, period)].byVenue, venue);
+    m_teacherRefs.clear();
+    m_venueRefs.clear();
 }
 
 void KBGrid::Unindex(int day, int period, int klass) {
-    TimeSlot& slot = m_slots[Slot(day, period)];
+    const std::size_t slot = Slot(day, period);
     for (const LessonEntry& e : m_cells[Index(day, period, klass)]) {
-        DropClass(slot.byTeacher, e.teacher, klass);
-        DropClass(slot.byVenue, e.venue, klass);
+        DropClass(m_teacherRefs, e.teacher, slot, klass);
+        DropClass(m_venueRefs, e.venue, slot, klass);
     }
 }
 
 void KBGrid::IndexCell(int day, int period, int klass) {
-    TimeSlot& slot = m_slots[Slot(day, period)];
+    const std::size_t slot = Slot(day, period);
     const KBCell& cell = m_cells[Index(day, period, klass)];
     for (std::size_t i = 0; i < cell.size(); ++i) {
         const TimeRef ref{klass, static_cast<int>(i), cell[i]};
-        if (cell[i].teacher > 0) Bucket(slot.byTeacher, cell[i].teacher).push_back(ref);
-        if (cell[i].venue > 0) Bucket(slot.byVenue, cell[i].venue).push_back(ref);
+        if (cell[i].teacher > 0) Bucket(m_teacherRefs, cell[i].teacher, slot).push_back(ref);
+        if (cell[i].venue > 0) Bucket(m_venueRefs, cell[i].venue, slot).push_back(ref);
     }
 }
 
 void KBGrid::RebuildIndex() {
-    m_slots.assign(static_cast<std::size_t>(m_days) * m_periods, TimeSlot{});
+    m_teacherRefs.clear();
+    m_venueRefs.clear();
     for (int c = 1; c <= m_classes; ++c)
         for (int d = 2; d <= m_days + 1; ++d)
             for (int p = 1; p <= m_periods; ++p) IndexCell(d, p, c);
@@ -69,9 +57,9 @@ void KBGrid::Append(int day, int period, int klass, const LessonEntry& entry) {
     KBCell& cell = m_cells[Index(day, period, klass)];
     cell.push_back(entry);
     const TimeRef ref{klass, static_cast<int>(cell.size()) - 1, entry};
-    TimeSlot& slot = m_slots[Slot(day, period)];
-    if (entry.teacher > 0) Bucket(slot.byTeacher, entry.teacher).push_back(ref);
-    if (entry.venue > 0) Bucket(slot.byVenue, entry.venue).push_back(ref);
+    const std::size_t slot = Slot(day, period);
+    if (entry.teacher > 0) Bucket(m_teacherRefs, entry.teacher, slot).push_back(ref);
+    if (entry.venue > 0) Bucket(m_venueRefs, entry.venue, slot).push_back(ref);
 }
 
 void KBGrid::SetCell(int day, int period, int klass, KBCell cell) {
@@ -102,23 +90,21 @@ void KBGrid::SetEntryVenue(int day, int period, int klass, int entry, int venue)
     KBCell& cell = m_cells[Index(day, period, klass)];
     LessonEntry& e = cell[static_cast<std::size_t>(entry)];
     if (e.venue == venue) return;
-    TimeSlot& slot = m_slots[Slot(day, period)];
+    const std::size_t slot = Slot(day, period);
     // The teacher bucket holds a copy of the entry: refresh its venue there.
     if (e.teacher > 0)
-        for (TimeRef& r : Bucket(slot.byTeacher, e.teacher))
+        for (TimeRef& r : Bucket(m_teacherRefs, e.teacher, slot))
             if (r.klass == klass && r.entry == entry) r.lesson.venue = venue;
     if (e.venue > 0)
-        std::erase_if(Bucket(slot.byVenue, e.venue),
+        std::erase_if(Bucket(m_venueRefs, e.venue, slot),
                       [&](const TimeRef& r) { return r.klass == klass && r.entry == entry; });
     e.venue = venue;
-    if (venue > 0) Bucket(slot.byVenue, venue).push_back(TimeRef{klass, entry, e});
+    if (venue > 0) Bucket(m_venueRefs, venue, slot).push_back(TimeRef{klass, entry, e});
 }
 
 void KBGrid::AppendClass() {
     ++m_classes;
     m_cells.resize(static_cast<std::size_t>(m_days) * m_periods * m_classes);
-    if (m_slots.size() != static_cast<std::size_t>(m_days) * m_periods)
-        m_slots.assign(static_cast<std::size_t>(m_days) * m_periods, TimeSlot{});
 }
 
 void KBGrid::RemoveClass(int klass) {
@@ -167,12 +153,7 @@ bool KBGrid::IndexConsistent() const {
         }
         return true;
     };
-    if (m_slots.size() != fresh.m_slots.size()) return false;
-    for (std::size_t s = 0; s < m_slots.size(); ++s)
-        if (!same(m_slots[s].byTeacher, fresh.m_slots[s].byTeacher) ||
-            !same(m_slots[s].byVenue, fresh.m_slots[s].byVenue))
-            return false;
-    return true;
+    return same(m_teacherRefs, fresh.m_teacherRefs) && same(m_venueRefs, fresh.m_venueRefs);
 }
 
 }  // namespace kelvora

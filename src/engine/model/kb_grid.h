@@ -60,8 +60,12 @@ public:
 
     // Every entry of `teacher` (> 0) / `venue` (> 0) at (day, period), over all classes, in no
     // particular order. The span is valid until the next mutation.
-    std::span<const TimeRef> TeacherAt(int day, int period, int teacher) const;
-    std::span<const TimeRef> VenueAt(int day, int period, int venue) const;
+    std::span<const TimeRef> TeacherAt(int day, int period, int teacher) const {
+        return Lookup(m_teacherRefs, teacher, Slot(day, period));
+    }
+    std::span<const TimeRef> VenueAt(int day, int period, int venue) const {
+        return Lookup(m_venueRefs, venue, Slot(day, period));
+    }
 
     // Mutators. Append keeps the order of existing entries.
     void Append(int day, int period, int klass, const LessonEntry& entry);
@@ -106,16 +110,29 @@ private:
     void IndexCell(int day, int period, int klass);
     void RebuildIndex();
 
-    struct TimeSlot {
-        std::vector<std::vector<TimeRef>> byTeacher;  // [teacher row number]
-        std::vector<std::vector<TimeRef>> byVenue;    // [venue row number]
-    };
+    // The time index: one list per (teacher or venue, day, period), teacher-major, so that one
+    // teacher's week lies together and a look-up is one index computation. The lists of row
+    // numbers not seen yet are added when first needed.
+    using Buckets = std::vector<std::vector<TimeRef>>;
+    std::size_t SlotCount() const {
+        return static_cast<std::size_t>(m_days) * static_cast<std::size_t>(m_periods);
+    }
+    std::span<const TimeRef> Lookup(const Buckets& buckets, int key, std::size_t slot) const {
+        if (key <= 0) return {};
+        const std::size_t i = static_cast<std::size_t>(key) * SlotCount() + slot;
+        if (i >= buckets.size()) return {};
+        return buckets[i];
+    }
+    // The list of `key` (> 0) at `slot`, the index grown to hold it.
+    std::vector<TimeRef>& Bucket(Buckets& buckets, int key, std::size_t slot);
+    void DropClass(Buckets& buckets, int key, std::size_t slot, int klass);
 
     int m_days = 0;
     int m_periods = 0;
     int m_classes = 0;
-    std::vector<KBCell> m_cells;    // class-major: [class][day][period]
-    std::vector<TimeSlot> m_slots;  // [day][period]
+    std::vector<KBCell> m_cells;  // class-major: [class][day][period]
+    Buckets m_teacherRefs;        // [teacher][day][period]
+    Buckets m_venueRefs;          // [venue][day][period]
 };
 
 }  // namespace kelvora

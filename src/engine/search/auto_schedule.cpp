@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "engine/search/candidates.h"
@@ -266,14 +267,43 @@ public:
 
 private:
     End Search(const std::vector<WorkItem>& items, int segment) {
+        Prepare(items, segment);
+        // The depth-first search stops making progress when it has gone this many steps without
+        // reaching a new depth; the repair phase takes over from there.
+        const std::uint64_t stallSteps = std::max<std::uint64_t>(500, items.size() / 4);
+        for (;;) {
+            ++m_result.steps;
+            if (const std::optional<End> stop = StopHere(stallSteps)) return *stop;
+            const WorkItem item = items[m_depth];
+            ReportProgress(item);
+            if (!m_built[m_depth]) Build(m_depth, item);
+            if (m_next < m_counts[m_depth]) {
+                if (PlaceNextCandidate(item)) return End::Placed;
+                continue;
+            }
+            // No position left for item k: go back to the previous item and its next candidate.
+            if (static_cast<int>(m_depth) == m_deepest && m_result.stallItem[SegIndex()].planRow == 0)
+                m_result.stallItem[SegIndex()] = item;
+            if (m_depth == 0) {
+                // Every candidate of every item was tried: nothing fits.
+                m_result.proven[SegIndex()] = true;
+                return m_options.repair ? Repair(items, 0) : Finish(items, {}, End::NoSolution);
+            }
+            Backtrack();
+        }
+    }
+
+    std::size_t SegIndex() const { return static_cast<std::size_t>(m_segment); }
+
+    // Every list the stack can hold, allocated once: item k's ranked positions live at
+    // [k * m_stride, k * m_stride + m_counts[k]). A position is stored as day * 256 + period.
+    void Prepare(const std::vector<WorkItem>& items, int segment) {
         const std::size_t n = items.size();
         m_segment = segment;
         m_range = SearchRange(m_ws.format, segment);
         const std::size_t maxPositions =
             static_cast<std::size_t>(m_range.lastDay - m_range.firstDay + 1) *
             static_cast<std::size_t>(std::max(0, m_range.lastPeriod - m_range.firstPeriod + 1));
-        // Every list the stack can hold, allocated once: item k's ranked positions live at
-        // [k * m_stride, k * m_stride + m_counts[k]). A position is stored as day * 256 + period.
         m_items = &items;
         m_stride = std::max<std::size_t>(maxPositions, 1);
         if (m_pool.size() < n * m_stride) m_pool.resize(n * m_stride);
@@ -281,72 +311,66 @@ private:
         m_built.assign(n, 0);
         m_records.assign(n, PlacementRecord{});
         m_scratchList.reserve(maxPositions);
+        m_progress = AutoProgress{};
+        m_progress.segment = segment;
+        m_progress.items = static_cast<int>(n);
+        m_lastClass = -1;
+        m_lastProgress = m_result.steps;
+        m_depth = 0;
+        m_next = 0;
+        m_deepest = 0;
+    }
 
-        AutoProgress progress;
-        progress.segment = segment;
-        progress.items = static_cast<int>(n);
-        int lastClass = -1;
+    // Why the search ends before its next step, if it does: stopped, out of time, or stalled (then
+    // the repair goes on from the items placed).
+    std::optional<End> StopHere(std::uint64_t stallSteps) {
+        if (Cancelled()) return Unwind(m_depth, End::Cancelled);
+        if ((m_result.steps & 255u) == 0 && OutOfTime()) return Unwind(m_depth, End::TimeLimit);
+        if (m_options.repair && m_result.steps - m_lastProgress > stallSteps)
+            return Repair(*m_items, m_depth);
+        return std::nullopt;
+    }
 
-        // The depth-first search stops making progress when it has gone this many steps without
-        // reaching a new depth; the repair phase takes over from there.
-        const std::uint64_t stallSteps = std::max<std::uint64_t>(500, n / 4);
-        std::uint64_t lastProgress = m_result.steps;
+    // On a new class and every few thousand steps: the caller may forward reports to another thread.
+    void ReportProgress(WorkItem item) {
+        if (!m_options.progress) return;
+        const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
+        if (klass == m_lastClass && (m_result.steps & 4095u) != 0) return;
+        m_lastClass = klass;
+        m_progress.klass = klass;
+        m_progress.depth = static_cast<int>(m_depth);
+        m_progress.deepest = m_deepest;
+        m_progress.steps = m_result.steps;
+        m_progress.backtracks = m_result.backtracks;
+        m_options.progress(m_progress);
+    }
 
-        std::size_t k = 0;  // current item (0-based); equals the stack depth
-        int g = 0;          // next candidate to try for item k
-        int deepest = 0;
-        for (;;) {
-            ++m_result.steps;
-            if (m_options.cancel && m_options.cancel->load(std::memory_order_relaxed))
-                return Unwind(k, End::Cancelled);
-            if ((m_result.steps & 255u) == 0 && OutOfTime()) return Unwind(k, End::TimeLimit);
-            if (m_options.repair && m_result.steps - lastProgress > stallSteps) return Repair(items, k);
-
-            const WorkItem item = items[k];
-            const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
-            if (m_options.progress && (klass != lastClass || (m_result.steps & 4095u) == 0)) {
-                lastClass = klass;
-                progress.klass = klass;
-                progress.depth = static_cast<int>(k);
-                progress.deepest = deepest;
-                progress.steps = m_result.steps;
-                progress.backtracks = m_result.backtracks;
-                m_options.progress(progress);
-            }
-            if (!m_built[k]) Build(k, item);
-
-            if (g < m_counts[k]) {
-                const std::uint16_t pos = m_pool[k * m_stride + static_cast<std::size_t>(g)];
-                const int day = pos >> 8, period = pos & 0xff;
-                m_placer->Place(item, day, period);
-                m_records[k] = PlacementRecord{day, period, item.length, g};
-                ++k;
-                g = 0;
-                if (static_cast<int>(k) > deepest) {
-                    deepest = static_cast<int>(k);
-                    lastProgress = m_result.steps;
-                    m_result.deepest[static_cast<std::size_t>(segment)] = deepest;
-                    m_result.stallItem[static_cast<std::size_t>(segment)] = WorkItem{0, 0};
-                }
-                if (k == n) return End::Placed;
-                m_built[k] = 0;
-                continue;
-            }
-            // No position left for item k: go back to the previous item and its next candidate.
-            if (static_cast<int>(k) == deepest &&
-                m_result.stallItem[static_cast<std::size_t>(segment)].planRow == 0)
-                m_result.stallItem[static_cast<std::size_t>(segment)] = item;
-            if (k == 0) {
-                // Every candidate of every item was tried: nothing fits.
-                m_result.proven[static_cast<std::size_t>(segment)] = true;
-                return m_options.repair ? Repair(items, 0) : Finish(items, {}, End::NoSolution);
-            }
-            --k;
-            ++m_result.backtracks;
-            const PlacementRecord rec = m_records[k];
-            m_placer->Withdraw(items[k], rec.day, rec.period);
-            g = rec.candidate + 1;
+    // Puts the item at its next candidate and moves one level down. True when that was the last item.
+    bool PlaceNextCandidate(WorkItem item) {
+        const std::uint16_t pos = m_pool[m_depth * m_stride + static_cast<std::size_t>(m_next)];
+        const int day = pos >> 8, period = pos & 0xff;
+        m_placer->Place(item, day, period);
+        m_records[m_depth] = PlacementRecord{day, period, item.length, m_next};
+        ++m_depth;
+        m_next = 0;
+        if (static_cast<int>(m_depth) > m_deepest) {
+            m_deepest = static_cast<int>(m_depth);
+            m_lastProgress = m_result.steps;
+            m_result.deepest[SegIndex()] = m_deepest;
+            m_result.stallItem[SegIndex()] = WorkItem{0, 0};
         }
+        if (m_depth == m_items->size()) return true;
+        m_built[m_depth] = 0;
+        return false;
+    }
+
+    // Takes the previous item out again; its next candidate is tried next.
+    void Backtrack() {
+        --m_depth;
+        ++m_result.backtracks;
+        const PlacementRecord rec = m_records[m_depth];
+        m_placer->Withdraw((*m_items)[m_depth], rec.day, rec.period);
+        m_next = rec.candidate + 1;
     }
 
     // The stages after the depth-first search, from the `depth` items it holds placed: the repair,
@@ -522,6 +546,13 @@ private:
     std::vector<int> m_counts;
     std::vector<std::uint8_t> m_built;
     std::vector<PlacementRecord> m_records;
+    // The stack: depth (= the item being placed), its next candidate, the deepest depth reached.
+    std::size_t m_depth = 0;
+    int m_next = 0;
+    int m_deepest = 0;
+    std::uint64_t m_lastProgress = 0;  // step at which the deepest depth was last reached
+    int m_lastClass = -1;
+    AutoProgress m_progress;
     std::vector<CandidateRow> m_scratchList;
     CandidateScratch m_scratch;
 };

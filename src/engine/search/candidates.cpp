@@ -494,112 +494,120 @@ RankingLookups::RankingLookups(const WorkingSet& ws) {
     }
 }
 
-void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const ScheduleSettings& settings,
-                     WorkItem item, int segment, std::mt19937& rng, CandidateScratch& scratch,
-                     std::vector<CandidateRow>& out) {
-    out.clear();
-    const ProjectFormat& f = ws.format;
+namespace {
+
+// What the ranking of one item's positions needs besides its judge: the item, its rows' facts,
+// its windows and the matrices its "√" columns read.
+struct RankingContext {
+    RankingContext(const WorkingSet& w, const RankingLookups& l, const ScheduleSettings& s)
+        : ws(w), lookups(l), settings(s) {}
+    const WorkingSet& ws;
+    const RankingLookups& lookups;
+    const ScheduleSettings& settings;
+    int klass = 0, subject = 0, teacher = 0, length = 1;
+    PeriodRange range;
+    bool sync = false, pair = false, otherGrade = false, otherSubject = false;
+    Window syncWin, pairWin;
+    const std::optional<RestrictionMatrix>* subjectMatrix = nullptr;
+    const std::optional<RestrictionMatrix>* teacherMatrix = nullptr;
+    const std::optional<RestrictionMatrix>* venueMatrix = nullptr;
+    const std::optional<RestrictionMatrix>* classMatrix = nullptr;
+};
+
+const std::optional<RestrictionMatrix> kNoMatrix;
+
+RankingContext GatherContext(const WorkingSet& ws, const RankingLookups& lookups,
+                             const ScheduleSettings& settings, WorkItem item, int segment) {
     const PlanRow& row = ws.plan[static_cast<std::size_t>(item.planRow - 1)];
     const RankingLookups::RowFacts& facts = lookups.Row(item.planRow);
-    const int klass = row.klass, subject = row.subject, teacher = row.teacher;
-    const int length = item.length;
-    const PeriodRange range = SearchRange(f, segment);
+    RankingContext c(ws, lookups, settings);
+    c.klass = row.klass;
+    c.subject = row.subject;
+    c.teacher = row.teacher;
+    c.length = item.length;
+    c.range = SearchRange(ws.format, segment);
     const int k = row.executed[static_cast<std::size_t>(segment)] + 1;
     const int venue = facts.venue.found ? facts.venue.venue : 0;
-    const bool sync = row.syncSubject != 0;
-    const bool pair = row.weekValidity == kOddWeeks || row.weekValidity == kEvenWeeks;
-    const bool otherGrade = facts.otherGrade;
-    const bool otherSubject = facts.otherSubject;
-    // Which positions are open: the one judgement of the run (windows of the combined group,
-    // partner and progress rules included).
-    const ItemJudge judge(ws, lookups, settings, item, segment);
-    const Window syncWin = sync ? FindSyncWindow(ws, klass, row.syncSubject, k, range) : Window{};
-    const Window pairWin = pair ? FindPairWindow(ws, klass, row.weekValidity, k, range) : Window{};
+    c.sync = row.syncSubject != 0;
+    c.pair = row.weekValidity == kOddWeeks || row.weekValidity == kEvenWeeks;
+    c.otherGrade = facts.otherGrade;
+    c.otherSubject = facts.otherSubject;
+    if (c.sync) c.syncWin = FindSyncWindow(ws, c.klass, row.syncSubject, k, c.range);
+    if (c.pair) c.pairWin = FindPairWindow(ws, c.klass, row.weekValidity, k, c.range);
+    c.subjectMatrix = &ws.Subject(c.subject).restriction;
+    c.classMatrix = &ws.Class(c.klass).restriction;
+    c.teacherMatrix = c.teacher != 0 ? &ws.Teacher(c.teacher).restriction : &kNoMatrix;
+    c.venueMatrix = venue != 0 ? &ws.Venue(venue).restriction : &kNoMatrix;
+    return c;
+}
 
-    ShuffleOrders(range.firstDay, range.lastDay, range.firstPeriod, range.lastPeriod, rng, scratch.days,
-                  scratch.periods);
-
-    // Values that depend on the day only, or on nothing of the position, computed once. Indexed by
-    // day number and period number, sized by the project's format (which the database may make
-    // larger than the usual week).
+// The columns that depend on the day only (least day, spread, the teacher's day and week) and the
+// edge periods the teacher already uses too often, computed once per list into `scratch`, indexed
+// by day number and period number and sized by the project's format (which the database may make
+// larger than the usual week).
+void ScoreDaysAndEdges(const RankingContext& c, int planRow, int segment, CandidateScratch& scratch) {
+    const WorkingSet& ws = c.ws;
+    const PeriodRange& range = c.range;
     const auto dayIndexes = static_cast<std::size_t>(std::max(range.lastDay, 0) + 1);
-    auto& leastDay = scratch.leastDay;
-    auto& spread = scratch.spread;
-    auto& teacherBusy = scratch.teacherBusy;
-    auto& teacherWeek = scratch.teacherWeek;
-    leastDay.assign(dayIndexes, 0);
-    for (auto* v : {&spread, &teacherBusy, &teacherWeek}) v->assign(dayIndexes, 0);
-    {
-        const auto& tally = row.dayTally;
-        int least = 1 << 30;
-        for (int d = range.firstDay; d <= range.lastDay; ++d)
-            least = std::min(least, Tally(tally, d, segment));
-        for (int d = range.firstDay; d <= range.lastDay; ++d) {
-            const auto di = static_cast<std::size_t>(d);
-            leastDay[di] = Tally(tally, d, segment) == least ? 1 : 0;
-            spread[di] = static_cast<std::int16_t>(
-                SpreadScore(ws, item.planRow, d, segment, range, settings.subjectSpread));
-            teacherBusy[di] = static_cast<std::int16_t>(TeacherBusyInSegment(ws, teacher, d, segment));
-            teacherWeek[di] = static_cast<std::int16_t>(
-                TeacherWeekScore(ws, teacher, d, segment, range, settings.teacherWeek));
-        }
-    }
-    // Edge periods already used too often by the teacher.
-    auto& edgeBad = scratch.edgeBad;
-    edgeBad.assign(static_cast<std::size_t>(std::max(range.lastPeriod, 0) + 1), 0);
-    if (teacher != 0)
-        for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
-            if (IsEdgePeriod(f, p))
-                edgeBad[static_cast<std::size_t>(p)] = EdgeOverused(f, EdgeUse(ws, teacher, p)) ? 1 : 0;
-
-    const auto& subjectMatrix = ws.Subject(subject).restriction;
-    const auto& classMatrix = ws.Class(klass).restriction;
-    const std::optional<RestrictionMatrix> none;
-    const auto& teacherMatrix = teacher != 0 ? ws.Teacher(teacher).restriction : none;
-    const auto& venueMatrix = venue != 0 ? ws.Venue(venue).restriction : none;
-    auto teaches = [&](int c) { return lookups.Teaches(teacher, c); };
-
-    for (const int d : scratch.days) {
+    scratch.leastDay.assign(dayIndexes, 0);
+    for (auto* v : {&scratch.spread, &scratch.teacherBusy, &scratch.teacherWeek}) v->assign(dayIndexes, 0);
+    const auto& tally = ws.plan[static_cast<std::size_t>(planRow - 1)].dayTally;
+    int least = 1 << 30;
+    for (int d = range.firstDay; d <= range.lastDay; ++d) least = std::min(least, Tally(tally, d, segment));
+    for (int d = range.firstDay; d <= range.lastDay; ++d) {
         const auto di = static_cast<std::size_t>(d);
-        for (const int p : scratch.periods) {
-            if (judge.Judge(d, p) != Rule::Ok) continue;
-            const int inProgress = judge.InProgressWindow(d, p) ? 1 : 0;
-
-            CandidateRow c;
-            c.At(kColDay) = static_cast<std::int16_t>(d);
-            c.At(kColPeriod) = static_cast<std::int16_t>(p);
-            c.At(kColProgress) = static_cast<std::int16_t>(inProgress);
-            c.At(kColSync) =
-                sync && InWindow(d, p, length, syncWin, range.firstPeriod, range.lastPeriod) ? 1 : 0;
-            c.At(kColPair) =
-                pair && InWindow(d, p, length, pairWin, range.firstPeriod, range.lastPeriod) ? 1 : 0;
-            c.At(kColLeastDay) = leastDay[di];
-            c.At(kColSpread) = spread[di];
-            c.At(kColCrossGrade) = static_cast<std::int16_t>(otherGrade ? judge.FreeOfOtherGradeOn(d) : 0);
-            c.At(kColOtherSubject) = static_cast<std::int16_t>(otherSubject ? judge.FreeOfOtherSubjectOn(d) : 0);
-            c.At(kColTeacherBusy) = teacherBusy[di];
-            c.At(kColTeacherWeek) = teacherWeek[di];
-            c.At(kColTeacherDay) = static_cast<std::int16_t>(
-                TeacherDayScoreWith(ws, teacher, klass, d, p, range, settings.teacherDay, teaches));
-            int edgeOk = 1;
-            if (teacher != 0)
-                for (int i = p; i < p + length; ++i)
-                    if (edgeBad[static_cast<std::size_t>(i)]) edgeOk = 0;
-            c.At(kColEdgePeriods) = static_cast<std::int16_t>(edgeOk);
-            c.At(kColNoThreeDays) =
-                static_cast<std::int16_t>(NoThreeDays(ws, klass, subject, teacher, d, p, length));
-            c.At(kColSubjectPrefers) =
-                static_cast<std::int16_t>(PrefersPosition(subjectMatrix, d, p, length));
-            c.At(kColTeacherPrefers) =
-                static_cast<std::int16_t>(PrefersPosition(teacherMatrix, d, p, length));
-            c.At(kColVenuePrefers) = static_cast<std::int16_t>(PrefersPosition(venueMatrix, d, p, length));
-            c.At(kColClassPrefers) = static_cast<std::int16_t>(PrefersPosition(classMatrix, d, p, length));
-            out.push_back(c);
-        }
+        scratch.leastDay[di] = Tally(tally, d, segment) == least ? 1 : 0;
+        scratch.spread[di] =
+            static_cast<std::int16_t>(SpreadScore(ws, planRow, d, segment, range, c.settings.subjectSpread));
+        scratch.teacherBusy[di] = static_cast<std::int16_t>(TeacherBusyInSegment(ws, c.teacher, d, segment));
+        scratch.teacherWeek[di] = static_cast<std::int16_t>(
+            TeacherWeekScore(ws, c.teacher, d, segment, range, c.settings.teacherWeek));
     }
+    scratch.edgeBad.assign(static_cast<std::size_t>(std::max(range.lastPeriod, 0) + 1), 0);
+    if (c.teacher != 0)
+        for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
+            if (IsEdgePeriod(ws.format, p))
+                scratch.edgeBad[static_cast<std::size_t>(p)] =
+                    EdgeOverused(ws.format, EdgeUse(ws, c.teacher, p)) ? 1 : 0;
+}
 
-    // Stable insertion sort: best first, ties keep the shuffled order. The lists are short (at most
-    // days x periods of one segment) and this allocates nothing.
+// The candidate row of an open position: the sixteen ranking columns.
+CandidateRow ScorePosition(const RankingContext& c, const ItemJudge& judge, const CandidateScratch& scratch,
+                           int d, int p) {
+    const auto di = static_cast<std::size_t>(d);
+    const int first = c.range.firstPeriod, last = c.range.lastPeriod;
+    CandidateRow row;
+    row.At(kColDay) = static_cast<std::int16_t>(d);
+    row.At(kColPeriod) = static_cast<std::int16_t>(p);
+    row.At(kColProgress) = judge.InProgressWindow(d, p) ? 1 : 0;
+    row.At(kColSync) = c.sync && InWindow(d, p, c.length, c.syncWin, first, last) ? 1 : 0;
+    row.At(kColPair) = c.pair && InWindow(d, p, c.length, c.pairWin, first, last) ? 1 : 0;
+    row.At(kColLeastDay) = scratch.leastDay[di];
+    row.At(kColSpread) = scratch.spread[di];
+    row.At(kColCrossGrade) = static_cast<std::int16_t>(c.otherGrade ? judge.FreeOfOtherGradeOn(d) : 0);
+    row.At(kColOtherSubject) = static_cast<std::int16_t>(c.otherSubject ? judge.FreeOfOtherSubjectOn(d) : 0);
+    row.At(kColTeacherBusy) = scratch.teacherBusy[di];
+    row.At(kColTeacherWeek) = scratch.teacherWeek[di];
+    row.At(kColTeacherDay) = static_cast<std::int16_t>(
+        TeacherDayScoreWith(c.ws, c.teacher, c.klass, d, p, c.range, c.settings.teacherDay,
+                            [&](int klass) { return c.lookups.Teaches(c.teacher, klass); }));
+    int edgeOk = 1;
+    if (c.teacher != 0)
+        for (int i = p; i < p + c.length; ++i)
+            if (scratch.edgeBad[static_cast<std::size_t>(i)]) edgeOk = 0;
+    row.At(kColEdgePeriods) = static_cast<std::int16_t>(edgeOk);
+    row.At(kColNoThreeDays) =
+        static_cast<std::int16_t>(NoThreeDays(c.ws, c.klass, c.subject, c.teacher, d, p, c.length));
+    row.At(kColSubjectPrefers) = static_cast<std::int16_t>(PrefersPosition(*c.subjectMatrix, d, p, c.length));
+    row.At(kColTeacherPrefers) = static_cast<std::int16_t>(PrefersPosition(*c.teacherMatrix, d, p, c.length));
+    row.At(kColVenuePrefers) = static_cast<std::int16_t>(PrefersPosition(*c.venueMatrix, d, p, c.length));
+    row.At(kColClassPrefers) = static_cast<std::int16_t>(PrefersPosition(*c.classMatrix, d, p, c.length));
+    return row;
+}
+
+// Stable insertion sort: best first, ties keep the shuffled order. The lists are short (at most
+// days x periods of one segment) and this allocates nothing.
+void SortBestFirst(std::vector<CandidateRow>& out) {
     for (std::size_t i = 1; i < out.size(); ++i) {
         const CandidateRow v = out[i];
         std::size_t j = i;
@@ -609,6 +617,26 @@ void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const 
         }
         out[j] = v;
     }
+}
+
+}  // namespace
+
+void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const ScheduleSettings& settings,
+                     WorkItem item, int segment, std::mt19937& rng, CandidateScratch& scratch,
+                     std::vector<CandidateRow>& out) {
+    out.clear();
+    // Which positions are open: the one judgement of the run (windows of the combined group,
+    // partner and progress rules included).
+    const ItemJudge judge(ws, lookups, settings, item, segment);
+    const RankingContext context = GatherContext(ws, lookups, settings, item, segment);
+    const PeriodRange& range = context.range;
+    ShuffleOrders(range.firstDay, range.lastDay, range.firstPeriod, range.lastPeriod, rng, scratch.days,
+                  scratch.periods);
+    ScoreDaysAndEdges(context, item.planRow, segment, scratch);
+    for (const int d : scratch.days)
+        for (const int p : scratch.periods)
+            if (judge.Judge(d, p) == Rule::Ok) out.push_back(ScorePosition(context, judge, scratch, d, p));
+    SortBestFirst(out);
 }
 
 std::vector<CandidateRow> BuildCandidates(const WorkingSet& ws, const ScheduleSettings& settings,

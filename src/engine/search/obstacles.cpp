@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "engine/search/candidates.h"
@@ -55,12 +56,40 @@ int FindAnyRow(const WorkingSet& ws, const std::pair<int, int>& classSubject) {
     return 0;
 }
 
+// The rules of each plan row, looked up the first time a lesson of the row is counted: a row has
+// many lessons, and each lookup scans a whole table.
+class RowRules {
+public:
+    struct Rules {
+        VenueLookup venue;
+        CombinedLookup group;
+        bool partner = false;
+    };
+    explicit RowRules(const WorkingSet& ws) : m_ws(ws), m_rules(ws.plan.size() + 1) {}
+    const Rules& Of(int planRow) {
+        std::optional<Rules>& r = m_rules[static_cast<std::size_t>(planRow)];
+        if (!r) {
+            const PlanRow& row = m_ws.plan[static_cast<std::size_t>(planRow - 1)];
+            r = Rules{FindVenueRule(m_ws, row.klass, row.subject),
+                      row.teacher == 0 ? CombinedLookup{}
+                                       : FindCombinedGroup(m_ws, row.klass, row.subject, row.teacher),
+                      HasPartnerTeacher(m_ws, row.klass, row.subject, row.teacher)};
+        }
+        return *r;
+    }
+
+private:
+    const WorkingSet& m_ws;
+    std::vector<std::optional<Rules>> m_rules;
+};
+
 }  // namespace
 
 std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> classes, const WorkLists& lists) {
     std::vector<Obstacle> out;
     if (ws.grid.IsNull()) return out;
     (void)classes;
+    RowRules rowRules(ws);
     for (int seg = kSegEarly; seg <= kSegEvening; ++seg) {
         const auto& items = lists[static_cast<std::size_t>(seg)];
         if (items.empty()) continue;
@@ -78,8 +107,9 @@ std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> c
         std::map<std::pair<int, int>, std::map<int, Need>> partnerRows;  // (class, subject) -> teacher
         for (const WorkItem& item : items) {
             const PlanRow& row = ws.plan[static_cast<std::size_t>(item.planRow - 1)];
-            const VenueLookup venue = FindVenueRule(ws, row.klass, row.subject);
-            if (HasPartnerTeacher(ws, row.klass, row.subject, row.teacher)) {
+            const RowRules::Rules& rules = rowRules.Of(item.planRow);
+            const VenueLookup& venue = rules.venue;
+            if (rules.partner) {
                 partnerRows[{row.klass, row.subject}][row.teacher].Add(row.weekValidity, item.length);
             } else {
                 byClass[row.klass].Add(row.weekValidity, item.length);
@@ -93,7 +123,7 @@ std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> c
                 }
             }
             if (row.teacher == 0) continue;
-            const CombinedLookup group = FindCombinedGroup(ws, row.klass, row.subject, row.teacher);
+            const CombinedLookup& group = rules.group;
             if (group.found) {
                 if (row.weekValidity != kEveryWeek) teachersWithOddGroups.insert(row.teacher);
                 groupRows[{row.teacher, group.group}][item.planRow].Add(row.weekValidity, item.length);

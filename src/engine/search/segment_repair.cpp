@@ -24,6 +24,12 @@ struct RowSets {
     void Join(int a, int b) { parent[static_cast<std::size_t>(Find(a))] = Find(b); }
 };
 
+// The first (row, length) entry of `row` in a map ordered by row, then length.
+template <typename Map>
+auto FirstOfRow(const Map& itemsOf, int row) {
+    return itemsOf.lower_bound({row, std::numeric_limits<int>::min()});
+}
+
 constexpr std::uint64_t kProtectSteps = 3;  // a unit placed this recently is not taken out again
 
 }  // namespace
@@ -97,16 +103,15 @@ void SegmentRepair::BuildUnits() {
         bool anyExternal = false;
         for (int r : memberRows) anyExternal = anyExternal || external[static_cast<std::size_t>(r)];
         if (memberRows.size() == 1) {
-            const int r = memberRows.front();
-            for (const auto& [key, list] : itemsOf)
-                if (key.first == r)
-                    for (int i : list) addUnit({i}, true);
+            for (auto it = FirstOfRow(itemsOf, memberRows.front());
+                 it != itemsOf.end() && it->first.first == memberRows.front(); ++it)
+                for (int i : it->second) addUnit({i}, true);
             continue;
         }
         std::map<int, std::vector<const std::vector<int>*>> byLength;
         for (int r : memberRows)
-            for (const auto& [key, list] : itemsOf)
-                if (key.first == r) byLength[key.second].push_back(&list);
+            for (auto it = FirstOfRow(itemsOf, r); it != itemsOf.end() && it->first.first == r; ++it)
+                byLength[it->first.second].push_back(&it->second);
         for (const auto& [length, lists] : byLength) {
             (void)length;
             std::size_t common = lists.size() == memberRows.size() ? std::numeric_limits<std::size_t>::max() : 0;
@@ -243,15 +248,22 @@ int SegmentRepair::OwnerUnit(const BlockingLesson& lesson) const {
     return -1;
 }
 
-bool SegmentRepair::Blockers(int unit, int day, int period, std::vector<int>& blockers, Rule* firstRule,
+void SegmentRepair::JudgesOf(int unit, std::vector<ItemJudge>& judges) const {
+    judges.clear();
+    const Unit& u = m_units[static_cast<std::size_t>(unit)];
+    for (int m : u.members)
+        judges.emplace_back(m_ws, m_placer.Lookups(), m_settings, m_items[static_cast<std::size_t>(m)],
+                            m_placer.Segment(), u.linkedWindows);
+}
+
+bool SegmentRepair::Blockers(int unit, std::span<const ItemJudge> judges, int day, int period,
+                             std::vector<int>& blockers, Rule* firstRule,
                              std::vector<BlockingLesson>* lessons) const {
     blockers.clear();
-    std::vector<BlockingLesson> found;
+    std::vector<BlockingLesson>& found = m_found;
     bool open = true;
     if (firstRule) *firstRule = Rule::Ok;
-    for (int m : m_units[static_cast<std::size_t>(unit)].members) {
-        const ItemJudge judge(m_ws, m_placer.Lookups(), m_settings, m_items[static_cast<std::size_t>(m)],
-                              m_placer.Segment(), m_units[static_cast<std::size_t>(unit)].linkedWindows);
+    for (const ItemJudge& judge : judges) {
         found.clear();
         const Rule rule = judge.Collect(day, period, found);
         if (firstRule && *firstRule == Rule::Ok) *firstRule = rule;
@@ -299,9 +311,10 @@ bool SegmentRepair::CheapestPositions(int u, std::vector<std::pair<int, int>>& c
     choices.clear();
     bool onlyTabu = false;
     std::vector<int> blockers;
+    JudgesOf(u, m_judges);
     for (int d = m_range.firstDay; d <= m_range.lastDay; ++d)
         for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p) {
-            if (!Blockers(u, d, p, blockers, nullptr, nullptr)) continue;
+            if (!Blockers(u, m_judges, d, p, blockers, nullptr, nullptr)) continue;
             long cost = 0;
             bool fresh = false;
             for (int b : blockers) {
@@ -377,7 +390,8 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
             continue;
         }
         const auto [day, period] = choices[static_cast<std::size_t>(m_rng() % choices.size())];
-        Blockers(u, day, period, blockers, nullptr, nullptr);
+        Blockers(u, m_judges, day, period, blockers, nullptr,
+                 nullptr);  // the grid is as CheapestPositions saw it
         for (int b : blockers) {
             Eject(b);
             unplaced += static_cast<int>(m_units[static_cast<std::size_t>(b)].members.size());
@@ -415,8 +429,10 @@ std::vector<UnplacedLesson> SegmentRepair::Explain(const std::vector<ItemPositio
     std::vector<UnplacedLesson> out;
     std::vector<int> blockers;
     std::vector<BlockingLesson> lessons;
+    std::vector<ItemJudge> judges;
     for (std::size_t u = 0; u < m_units.size(); ++u) {
         if (UnitPlaced(static_cast<int>(u))) continue;
+        JudgesOf(static_cast<int>(u), judges);
         for (int m : m_units[u].members) {
             // Lessons of one plan row and length are alike: explained once, counted.
             const WorkItem item = m_items[static_cast<std::size_t>(m)];
@@ -436,7 +452,8 @@ std::vector<UnplacedLesson> SegmentRepair::Explain(const std::vector<ItemPositio
                 for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p) {
                     Rule rule = Rule::Ok;
                     lessons.clear();
-                    if (Blockers(static_cast<int>(u), d, p, blockers, &rule, &lessons)) ++lesson.openPositions;
+                    if (Blockers(static_cast<int>(u), judges, d, p, blockers, &rule, &lessons))
+                        ++lesson.openPositions;
                     if (rule == Rule::Ok) continue;
                     UnplacedReason& r = byRule[static_cast<std::size_t>(rule)];
                     r.rule = rule;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "engine/search/auto_schedule.h"
@@ -67,10 +68,13 @@ private:
     // Places the members one by one, each judged first; on a refusal takes the unit out again.
     bool PlaceUnitChecked(int unit, int day, int period);
     void WithdrawUnit(int unit);
-    // Judges the unit at (day, period): false when the position is closed; otherwise the units
-    // blocking it are in `blockers` (distinct).
-    bool Blockers(int unit, int day, int period, std::vector<int>& blockers, Rule* firstRule,
-                  std::vector<BlockingLesson>* lessons) const;
+    // The judges of the unit's members on the grid as it stands: valid until the next placement
+    // or withdrawal, so one set serves every position of a scan.
+    void JudgesOf(int unit, std::vector<ItemJudge>& judges) const;
+    // Judges the unit at (day, period) with its members' `judges`: false when the position is
+    // closed; otherwise the units blocking it are in `blockers` (distinct).
+    bool Blockers(int unit, std::span<const ItemJudge> judges, int day, int period,
+                  std::vector<int>& blockers, Rule* firstRule, std::vector<BlockingLesson>* lessons) const;
     int OwnerUnit(const BlockingLesson& lesson) const;
     int Weight(int unit) const;
     // The cheapest positions for the unit into `choices`; true when some were held back by the
@@ -101,6 +105,8 @@ private:
     std::vector<std::vector<int>> m_owners;    // cell -> items covering it
     std::vector<std::uint64_t> m_tabuUntil;    // unit x position -> step until which it is tabu
     std::vector<std::uint64_t> m_placedAt;     // unit -> step it was last placed
+    mutable std::vector<BlockingLesson> m_found;  // scratch of Blockers
+    std::vector<ItemJudge> m_judges;              // scratch: the judges of the unit being scanned
     std::uint64_t m_steps = 0;
     int m_unplacedNow = 0;
     int m_currentClass = 0;
