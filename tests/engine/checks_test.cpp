@@ -98,6 +98,16 @@ const OccupancyCase kOccupancy[] = {
      },
      {.subject = kMaths, .teacher = 3, .group = "G"},
      V::Ok},
+    // The teacher's lesson in class 2 (语文) has group H first, which holds this maths lesson of
+    // class 1, although G (maths' first group) does not hold 语文: one lesson all the same, as it
+    // is when the 语文 lesson is the one placed.
+    {"combined_group_of_the_other_lesson_holds_this_one",
+     [](WorkingSet& ws) {
+         ws.combined = {{"G", 1, kMaths, 3}, {"G", 2, kMaths, 3}, {"H", 2, kChinese, 3}, {"H", 1, kMaths, 3}};
+         Put(ws, 2, Lesson(kChinese, 3));
+     },
+     {.subject = kMaths, .teacher = 3, .group = "G"},
+     V::Ok},
     {"combined_group_of_other_subject_no_exception",
      [](WorkingSet& ws) {
          ws.combined = {{"G", 1, kMaths, 3}, {"G", 2, kMaths, 3}};
@@ -112,9 +122,11 @@ const OccupancyCase kOccupancy[] = {
      },
      {.subject = kMaths, .teacher = 3, .group = "G"},
      V::TeacherBusy},
+    // Class 2's lesson is first in group H, which does not hold class 1: without the placed
+    // lesson's group name nothing makes the two one lesson.
     {"combined_group_without_group_name_no_exception",
      [](WorkingSet& ws) {
-         ws.combined = {{"G", 1, kMaths, 3}, {"G", 2, kMaths, 3}};
+         ws.combined = {{"H", 2, kMaths, 3}, {"H", 3, kMaths, 3}, {"G", 1, kMaths, 3}, {"G", 2, kMaths, 3}};
          Put(ws, 2, Lesson(kMaths, 3));
      },
      {.subject = kMaths, .teacher = 3},
@@ -193,6 +205,29 @@ const OccupancyCase kOccupancy[] = {
      [](WorkingSet& ws) { Put(ws, 2, Lesson(kMaths, 3, 2, kOddWeeks)); },
      {.venue = 2, .week = kOddWeeks},
      V::VenueFull},
+    // The capacity holds per week: an every-week lesson meets the odd-week and the even-week users,
+    // never both at once, whichever of the three came first.
+    {"venue_every_week_lesson_beside_odd_and_even_users_fits_each_week",
+     [](WorkingSet& ws) {
+         Put(ws, 2, Lesson(kMaths, 3, 1, kOddWeeks));
+         Put(ws, 3, Lesson(kMaths, 4, 1, kEvenWeeks));
+     },
+     {.venue = 1},
+     V::Ok},
+    {"venue_every_week_lesson_needs_room_in_its_odd_weeks",
+     [](WorkingSet& ws) {
+         Put(ws, 2, Lesson(kMaths, 3, 1));
+         Put(ws, 3, Lesson(kMaths, 4, 1, kOddWeeks));
+     },
+     {.venue = 1},
+     V::VenueFull},
+    {"venue_odd_lesson_beside_every_week_and_even_users_fits",
+     [](WorkingSet& ws) {
+         Put(ws, 2, Lesson(kMaths, 3, 1));
+         Put(ws, 3, Lesson(kMaths, 4, 1, kEvenWeeks));
+     },
+     {.venue = 1, .week = kOddWeeks},
+     V::Ok},
     {"venue_skip_capacity_for_odd_even_rule",
      [](WorkingSet& ws) { Put(ws, 2, Lesson(kMaths, 3, 2)); },
      {.venue = 2, .skipCapacity = true},

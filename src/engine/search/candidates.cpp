@@ -562,7 +562,7 @@ void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const 
     for (const int d : scratch.days) {
         const auto di = static_cast<std::size_t>(d);
         for (const int p : scratch.periods) {
-            if (judge.Judge(d, p) != Rule::Ok) continue;
+            if (!judge.InRunOrder(d, p) || judge.Judge(d, p) != Rule::Ok) continue;
             const int inProgress = judge.InProgressWindow(d, p) ? 1 : 0;
 
             CandidateRow c;
