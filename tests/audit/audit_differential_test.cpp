@@ -164,11 +164,11 @@ TEST_P(RandomSchoolDifferential, JudgementAndAuditAgreeOnEveryChange) {
     const ScheduleSettings strict = StrictSettings();
     RunEveryClass(ws, strict, GetParam(), 0.5);  // the gate's tests look at what it mended
     Tally tally;
-    Mutate(ws, strict, GetParam() * 7919u, 60, "rule school " + std::to_string(GetParam()), tally);
+    Mutate(ws, strict, GetParam() * 7919u, 100, "rule school " + std::to_string(GetParam()), tally);
     Report(tally);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomSchoolDifferential, ::testing::Range(1u, 13u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSchoolDifferential, ::testing::Range(1u, 25u));
 
 struct SampleCase {
     projects::SampleSize size;
@@ -188,7 +188,7 @@ TEST_P(SampleSchoolDifferential, JudgementAndAuditAgreeOnEveryChange) {
     const ScheduleSettings strict = StrictSettings();
     RunEveryClass(ws, strict, c.seed, 1.0);
     Tally tally;
-    Mutate(ws, strict, c.seed * 104729u, 40, "sample school " + std::to_string(c.seed), tally);
+    Mutate(ws, strict, c.seed * 104729u, 80, "sample school " + std::to_string(c.seed), tally);
     Report(tally);
 }
 
