@@ -409,6 +409,14 @@ const AdjustCase kAdjust[] = {
     {"opposite_week_use_not_counted",
      [](WorkingSet& ws) { Put(ws, 2, Lesson(kChinese, 4, 2, kEvenWeeks), kMon, 2); }, kVenueOddLessons, kMon,
      2, kOddWeeks, V::Ok},
+    // Monday 4 holds the venue beside class 2 already (a hand edit's doing); the new lesson leaves
+    // it the first lesson, with its venue, so nothing changes there.
+    {"lesson_keeping_the_venue_it_holds_is_not_judged_again",
+     [](WorkingSet& ws) {
+         Put(ws, 1, Lesson(kMaths, 3, 2), kMon, 4);
+         Put(ws, 2, Lesson(kChinese, 4, 2), kMon, 4);
+     },
+     kVenueOddLessons, kTue, 2, kEveryWeek, V::Ok},
     {"every_lesson_mode_never_conflicts", [](WorkingSet& ws) { Put(ws, 2, Lesson(kChinese, 4, 2), kMon, 2); },
      kVenueEveryLesson, kMon, 2, kEveryWeek, V::Ok},
     {"outside_range_not_walked", [](WorkingSet& ws) { Put(ws, 2, Lesson(kChinese, 4, 2), kMon, 10); },

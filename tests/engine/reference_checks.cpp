@@ -103,12 +103,17 @@ PlacementVerdict CheckVenueAdjustment(const WorkingSet& ws, int day, int period,
     int number = 0;
     for (int d = range.firstDay; d <= range.lastDay; ++d) {
         for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) {
-            bool holds = d == day && p == period;
+            const bool target = d == day && p == period;
+            bool holds = target, hadVenue = false;
             for (const LessonEntry& e : ws.grid.Cell(d, p, klass))
-                if (e.subject == subject) holds = true;
+                if (e.subject == subject) {
+                    holds = true;
+                    if (e.venue == venue) hadVenue = true;
+                }
             if (!holds) continue;
             ++number;
             if ((useMode == 1 && number % 2 == 0) || (useMode == 2 && number % 2 == 1)) continue;
+            if (hadVenue && !target) continue;  // keeps the venue it holds: nothing changes there
             for (int week = 1; week <= 2; ++week) {
                 if (weekValidity != 0 && weekValidity != week) continue;
                 int need = 1;

@@ -140,8 +140,8 @@ int VenueCapacity(const WorkingSet& ws, int venue) {
 
 // Walks the class's lessons of the subject in the range as RenumberVenueUse numbers them, with the
 // new lesson at periods period..period+length-1 of the day, and calls visit(day, period, excess)
-// at every lesson that gets the venue where the venue would hold `excess` classes more than its
-// capacity. Stops when visit returns false.
+// at every lesson that gets the venue (the new one, or one that does not hold it yet) where the
+// venue would hold `excess` classes more than its capacity. Stops when visit returns false.
 template <typename Visit>
 void ForEachOverfilledVenueCell(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher,
                                 int venue, int weekValidity, int useMode, const PeriodRange& range, int length,
@@ -150,14 +150,19 @@ void ForEachOverfilledVenueCell(const WorkingSet& ws, int day, int period, int k
     int number = 0;
     for (int d = range.firstDay; d <= range.lastDay; ++d) {
         for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) {
-            bool lesson = d == day && p >= period && p < period + length;
-            if (!lesson)
-                for (const LessonEntry& e : ws.grid.Cell(d, p, klass))
-                    if (e.subject == subject) lesson = true;
+            const bool placed = d == day && p >= period && p < period + length;
+            bool lesson = placed, holdsVenue = false;
+            for (const LessonEntry& e : ws.grid.Cell(d, p, klass))
+                if (e.subject == subject) {
+                    lesson = true;
+                    holdsVenue = holdsVenue || e.venue == venue;
+                }
             if (!lesson) continue;
             ++number;
             const bool needsVenue = (number % 2 == 1) == (useMode == kVenueOddLessons);
-            if (!needsVenue) continue;
+            // A lesson that holds the venue already and keeps it changes nothing there: an
+            // overfull venue at it is not the placement's doing.
+            if (!needsVenue || (holdsVenue && !placed)) continue;
             const int need = 1 + VenueUsers(ws, d, p, klass, subject, teacher, venue, weekValidity, true);
             if (need > capacity && !visit(d, p, need - capacity)) return;
         }

@@ -62,9 +62,9 @@ PlacementVerdict CheckOccupancy(const WorkingSet& ws, int day, int firstPeriod, 
 // lesson at periods period..period+length-1 of the day (a block counts one lesson per period, as
 // RenumberVenueUse numbers it) overfill the venue at one of the lessons that get it? Ok or
 // VenueAdjustConflict. Uses of the venue by other classes count once per class and week (as in
-// CheckOccupancy); the own class's
-// partner entries and its entries of this subject and teacher do not count; any other own entry
-// using the venue adds one.
+// CheckOccupancy); the own class's partner entries and its entries of this subject and teacher do
+// not count; any other own entry using the venue adds one. A lesson that holds the venue already
+// keeps it unchanged and is not judged again: an overfull venue there is not the placement's doing.
 PlacementVerdict CheckVenueAdjustment(const WorkingSet& ws, int day, int period, int klass, int subject,
                                       int teacher, int venue, int weekValidity, int useMode,
                                       const PeriodRange& range, int length = 1);

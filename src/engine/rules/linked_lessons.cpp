@@ -58,20 +58,26 @@ LinkedLessons::LinkedLessons(const WorkingSet& ws, int planRow, int segment, boo
                     m_groupOthers += CountLessons(ws, r.klass, r.subject, r.teacher, m_range);
                 }
         }
-        // Lessons of other classes whose (first) group holds this lesson follow it.
+        // Lessons of other classes whose (first) group holds this lesson follow it; only the groups
+        // that hold it matter (none when the lesson is in no group).
+        std::set<std::string> holding;
+        for (const CombinedRow& r : ws.combined)
+            if (r.klass == m_klass && r.subject == m_subject && r.teacher == m_teacher)
+                holding.insert(r.group);
         std::set<std::tuple<int, int, int>> seen;
-        // A lesson in no group is held by no group (every group row names a lesson of its own).
         for (const CombinedRow& r : ws.combined) {
-            if (!own.found) break;
-            if (r.klass == m_klass || !ValidClass(ws, r.klass)) continue;
+            if (holding.count(r.group) == 0 || r.klass == m_klass || !ValidClass(ws, r.klass)) continue;
             if (!seen.insert({r.klass, r.subject, r.teacher}).second) continue;
             const CombinedLookup theirs = FindCombinedGroup(ws, r.klass, r.subject, r.teacher);
-            if (!theirs.found) continue;
+            if (!theirs.found || holding.count(theirs.group) == 0) continue;
+            std::vector<const CombinedRow*> mates;  // the group's rows of the other classes
+            for (const CombinedRow& g : ws.combined)
+                if (g.group == theirs.group && g.klass != r.klass && ValidClass(ws, g.klass))
+                    mates.push_back(&g);
             Follower f;
-            for (const CombinedRow& g : ws.combined) {
-                if (g.group != theirs.group || g.klass == r.klass || !ValidClass(ws, g.klass)) continue;
-                if (g.klass == m_klass && g.subject == m_subject && g.teacher == m_teacher) ++f.added;
-                f.others += CountLessons(ws, g.klass, g.subject, g.teacher, m_range);
+            for (const CombinedRow* g : mates) {
+                if (g->klass == m_klass && g->subject == m_subject && g->teacher == m_teacher) ++f.added;
+                f.others += CountLessons(ws, g->klass, g->subject, g->teacher, m_range);
             }
             if (f.added == 0) continue;
             for (int d = m_range.firstDay; d <= m_range.lastDay; ++d)
@@ -80,11 +86,9 @@ LinkedLessons::LinkedLessons(const WorkingSet& ws, int planRow, int segment, boo
                         if (e.subject != r.subject || e.teacher != r.teacher) continue;
                         ++f.own;
                         if (e.manual != 0) continue;
-                        bool met = false;
-                        for (const CombinedRow& g : ws.combined)
-                            met = met ||
-                                  (g.group == theirs.group && g.klass != r.klass && ValidClass(ws, g.klass) &&
-                                   Holds(ws.grid.Cell(d, p, g.klass), g.subject, g.teacher));
+                        const bool met = std::any_of(mates.begin(), mates.end(), [&](const CombinedRow* g) {
+                            return Holds(ws.grid.Cell(d, p, g->klass), g->subject, g->teacher);
+                        });
                         if (!met) f.alone.push_back(At(d, p));
                     }
             m_groupFollowers.push_back(std::move(f));

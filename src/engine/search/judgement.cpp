@@ -153,7 +153,14 @@ Rule ItemJudge::FixedRule(int d, int p) const {
         return RuleOf(v);
     if (length > 1 && (p < m_facts.consecutive.firstPeriod || p + length - 1 > m_facts.consecutive.lastPeriod))
         return Rule::OutsideConsecutiveRange;
-    return m_linked.Judge(d, p, length);
+    if (const Rule linked = m_linked.Judge(d, p, length); linked != Rule::Ok) return linked;
+    // The repair keeps to the run's order too, so that what it leaves stays in that order.
+    if (m_hasGroup && !InWindow(d, p, length, m_groupWin, m_range.firstPeriod, m_range.lastPeriod))
+        return Rule::GroupWindow;
+    if (m_partner && !InWindow(d, p, length, m_partnerWin, m_range.firstPeriod, m_range.lastPeriod))
+        return Rule::PartnerWindow;
+    if (m_progress && m_settings.subjectProgress == 1 && !InProgressWindow(d, p)) return Rule::ProgressWindow;
+    return Rule::Ok;
 }
 
 bool ItemJudge::InRunOrder(int d, int p) const {

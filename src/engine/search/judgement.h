@@ -34,7 +34,8 @@ public:
     Rule Judge(int day, int period) const;
     // The same judgement naming the blockers: a fixed rule is returned at once (nothing
     // appended); otherwise every blocking rule is judged and all its blocking lessons appended
-    // to `out`. Returns the first failing rule, Ok when the position is open.
+    // to `out`. Returns the first failing rule, Ok when the position is open. It keeps to the
+    // run's order as well (InRunOrder), so the repair takes the positions the search would.
     Rule Collect(int day, int period, std::vector<BlockingLesson>& out) const;
 
     // The automatic run's own order on top of the rules: the k-th lesson of a row placed (k = its
