@@ -98,6 +98,16 @@ const OccupancyCase kOccupancy[] = {
      },
      {.subject = kMaths, .teacher = 3, .group = "G"},
      V::Ok},
+    // The teacher's lesson in class 2 (语文) has group H first, which holds this maths lesson of
+    // class 1, although G (maths' first group) does not hold 语文: one lesson all the same, as it
+    // is when the 语文 lesson is the one placed.
+    {"combined_group_of_the_other_lesson_holds_this_one",
+     [](WorkingSet& ws) {
+         ws.combined = {{"G", 1, kMaths, 3}, {"G", 2, kMaths, 3}, {"H", 2, kChinese, 3}, {"H", 1, kMaths, 3}};
+         Put(ws, 2, Lesson(kChinese, 3));
+     },
+     {.subject = kMaths, .teacher = 3, .group = "G"},
+     V::Ok},
     {"combined_group_of_other_subject_no_exception",
      [](WorkingSet& ws) {
          ws.combined = {{"G", 1, kMaths, 3}, {"G", 2, kMaths, 3}};
@@ -112,9 +122,11 @@ const OccupancyCase kOccupancy[] = {
      },
      {.subject = kMaths, .teacher = 3, .group = "G"},
      V::TeacherBusy},
+    // Class 2's lesson is first in group H, which does not hold class 1: without the placed
+    // lesson's group name nothing makes the two one lesson.
     {"combined_group_without_group_name_no_exception",
      [](WorkingSet& ws) {
-         ws.combined = {{"G", 1, kMaths, 3}, {"G", 2, kMaths, 3}};
+         ws.combined = {{"H", 2, kMaths, 3}, {"H", 3, kMaths, 3}, {"G", 1, kMaths, 3}, {"G", 2, kMaths, 3}};
          Put(ws, 2, Lesson(kMaths, 3));
      },
      {.subject = kMaths, .teacher = 3},
@@ -193,6 +205,29 @@ const OccupancyCase kOccupancy[] = {
      [](WorkingSet& ws) { Put(ws, 2, Lesson(kMaths, 3, 2, kOddWeeks)); },
      {.venue = 2, .week = kOddWeeks},
      V::VenueFull},
+    // The capacity holds per week: an every-week lesson meets the odd-week and the even-week users,
+    // never both at once, whichever of the three came first.
+    {"venue_every_week_lesson_beside_odd_and_even_users_fits_each_week",
+     [](WorkingSet& ws) {
+         Put(ws, 2, Lesson(kMaths, 3, 1, kOddWeeks));
+         Put(ws, 3, Lesson(kMaths, 4, 1, kEvenWeeks));
+     },
+     {.venue = 1},
+     V::Ok},
+    {"venue_every_week_lesson_needs_room_in_its_odd_weeks",
+     [](WorkingSet& ws) {
+         Put(ws, 2, Lesson(kMaths, 3, 1));
+         Put(ws, 3, Lesson(kMaths, 4, 1, kOddWeeks));
+     },
+     {.venue = 1},
+     V::VenueFull},
+    {"venue_odd_lesson_beside_every_week_and_even_users_fits",
+     [](WorkingSet& ws) {
+         Put(ws, 2, Lesson(kMaths, 3, 1));
+         Put(ws, 3, Lesson(kMaths, 4, 1, kEvenWeeks));
+     },
+     {.venue = 1, .week = kOddWeeks},
+     V::Ok},
     {"venue_skip_capacity_for_odd_even_rule",
      [](WorkingSet& ws) { Put(ws, 2, Lesson(kMaths, 3, 2)); },
      {.venue = 2, .skipCapacity = true},
@@ -374,6 +409,14 @@ const AdjustCase kAdjust[] = {
     {"opposite_week_use_not_counted",
      [](WorkingSet& ws) { Put(ws, 2, Lesson(kChinese, 4, 2, kEvenWeeks), kMon, 2); }, kVenueOddLessons, kMon,
      2, kOddWeeks, V::Ok},
+    // Monday 4 holds the venue beside class 2 already (a hand edit's doing); the new lesson leaves
+    // it the first lesson, with its venue, so nothing changes there.
+    {"lesson_keeping_the_venue_it_holds_is_not_judged_again",
+     [](WorkingSet& ws) {
+         Put(ws, 1, Lesson(kMaths, 3, 2), kMon, 4);
+         Put(ws, 2, Lesson(kChinese, 4, 2), kMon, 4);
+     },
+     kVenueOddLessons, kTue, 2, kEveryWeek, V::Ok},
     {"every_lesson_mode_never_conflicts", [](WorkingSet& ws) { Put(ws, 2, Lesson(kChinese, 4, 2), kMon, 2); },
      kVenueEveryLesson, kMon, 2, kEveryWeek, V::Ok},
     {"outside_range_not_walked", [](WorkingSet& ws) { Put(ws, 2, Lesson(kChinese, 4, 2), kMon, 10); },

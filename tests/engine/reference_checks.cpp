@@ -1,5 +1,7 @@
 #include "engine/reference_checks.h"
 
+#include <string>
+
 namespace kelvora::reference {
 
 namespace {
@@ -47,11 +49,24 @@ PlacementVerdict CheckOccupancy(const WorkingSet& ws, int day, int firstPeriod, 
             for (int c = 1; c <= ws.grid.Classes(); ++c) {
                 for (const LessonEntry& e : ws.grid.Cell(day, p, c)) {
                     if (e.teacher == teacher && !Compatible(e.weekValidity, weekValidity)) {
+                        // One combined-class lesson: the placed lesson's group holds the other
+                        // lesson, or the other lesson's first group holds the placed one.
                         bool combined = false;
                         if (!group.empty())
                             for (const CombinedRow& h : ws.combined)
                                 if (h.group == group && h.klass == c && c != klass &&
                                     h.subject == e.subject && h.teacher == teacher)
+                                    combined = true;
+                        std::string theirs;
+                        for (const CombinedRow& h : ws.combined)
+                            if (h.klass == c && h.subject == e.subject && h.teacher == e.teacher) {
+                                theirs = h.group;
+                                break;
+                            }
+                        if (!theirs.empty() && c != klass)
+                            for (const CombinedRow& h : ws.combined)
+                                if (h.group == theirs && h.klass == klass && h.subject == subject &&
+                                    h.teacher == teacher)
                                     combined = true;
                         if (!combined) return PlacementVerdict::TeacherBusy;
                     }
@@ -62,19 +77,21 @@ PlacementVerdict CheckOccupancy(const WorkingSet& ws, int day, int firstPeriod, 
                 }
             }
         }
-        if (venue != 0 && !skipCapacity) {
-            int count = 0;
-            for (int c = 1; c <= ws.grid.Classes(); ++c) {
-                bool uses = false;
-                for (const LessonEntry& e : ws.grid.Cell(day, p, c))
-                    if (e.venue == venue &&
-                        (weekValidity == 0 || e.weekValidity == 0 || e.weekValidity == weekValidity) &&
-                        !Partner(ws, klass, subject, teacher, c, e))
-                        uses = true;
-                if (uses) ++count;
+        // The capacity in odd weeks and in even weeks, each apart; the lesson needs room in its weeks.
+        if (venue != 0 && !skipCapacity)
+            for (int week = 1; week <= 2; ++week) {
+                if (weekValidity != 0 && weekValidity != week) continue;
+                int count = 0;
+                for (int c = 1; c <= ws.grid.Classes(); ++c) {
+                    bool uses = false;
+                    for (const LessonEntry& e : ws.grid.Cell(day, p, c))
+                        if (e.venue == venue && (e.weekValidity == 0 || e.weekValidity == week) &&
+                            !Partner(ws, klass, subject, teacher, c, e))
+                            uses = true;
+                    if (uses) ++count;
+                }
+                if (count >= ws.Venue(venue).capacity) return PlacementVerdict::VenueFull;
             }
-            if (count >= ws.Venue(venue).capacity) return PlacementVerdict::VenueFull;
-        }
     }
     return PlacementVerdict::Ok;
 }
@@ -86,26 +103,33 @@ PlacementVerdict CheckVenueAdjustment(const WorkingSet& ws, int day, int period,
     int number = 0;
     for (int d = range.firstDay; d <= range.lastDay; ++d) {
         for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) {
-            bool holds = d == day && p == period;
+            const bool target = d == day && p == period;
+            bool holds = target, hadVenue = false;
             for (const LessonEntry& e : ws.grid.Cell(d, p, klass))
-                if (e.subject == subject) holds = true;
+                if (e.subject == subject) {
+                    holds = true;
+                    if (e.venue == venue) hadVenue = true;
+                }
             if (!holds) continue;
             ++number;
             if ((useMode == 1 && number % 2 == 0) || (useMode == 2 && number % 2 == 1)) continue;
-            int need = 1;
-            for (int c = 1; c <= ws.grid.Classes(); ++c) {
-                for (const LessonEntry& e : ws.grid.Cell(d, p, c)) {
-                    const bool conflict =
-                        weekValidity == 0 || e.weekValidity == 0 || e.weekValidity == weekValidity;
-                    const bool self = c == klass && e.subject == subject && e.teacher == teacher;
-                    if (e.venue == venue && conflict && !self &&
-                        !Partner(ws, klass, subject, teacher, c, e)) {
-                        ++need;
-                        break;  // each class at most once
+            if (hadVenue && !target) continue;  // keeps the venue it holds: nothing changes there
+            for (int week = 1; week <= 2; ++week) {
+                if (weekValidity != 0 && weekValidity != week) continue;
+                int need = 1;
+                for (int c = 1; c <= ws.grid.Classes(); ++c) {
+                    for (const LessonEntry& e : ws.grid.Cell(d, p, c)) {
+                        const bool inWeek = e.weekValidity == 0 || e.weekValidity == week;
+                        const bool self = c == klass && e.subject == subject && e.teacher == teacher;
+                        if (e.venue == venue && inWeek && !self &&
+                            !Partner(ws, klass, subject, teacher, c, e)) {
+                            ++need;
+                            break;  // each class at most once
+                        }
                     }
                 }
+                if (need > ws.Venue(venue).capacity) return PlacementVerdict::VenueAdjustConflict;
             }
-            if (need > ws.Venue(venue).capacity) return PlacementVerdict::VenueAdjustConflict;
         }
     }
     return PlacementVerdict::Ok;

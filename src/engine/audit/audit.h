@@ -11,14 +11,11 @@
 //  - TeacherDoubleBooked: one teacher in two classes at one time, not one odd-week and one
 //    even-week lesson, unless it is one combined-class lesson: the first HBKE group of one of the
 //    two lessons' (class, subject, teacher) holds the other lesson's class, subject and teacher
-//    (the placement checks look at the group of the lesson being placed; either may have come
-//    last).
+//    (either may have come last).
 //  - TeacherExcluded: the two teachers of an exclusion pair at one time, whatever the weeks; a
 //    pair of a teacher with himself forbids any two of his lessons at one time.
 //  - VenueOverCapacity: in odd weeks or in even weeks, more classes use a venue at one time than
-//    its capacity (a class counts once). The checks count, for the lesson placed, every class whose
-//    use conflicts in weeks with it; a timetable within this rule is one they accept when the
-//    every-week lessons are placed first, so this is their rule for a whole timetable.
+//    its capacity (a class counts once); an every-week lesson counts in both.
 //  - Class/Subject/Teacher/VenueRestricted: a lesson on a "×". The venue judged is the venue of
 //    the class's venue rule for the subject (what the checks judge, for every lesson of the subject,
 //    also the odd/even lessons that do not hold it) and the venue stored on the lesson.

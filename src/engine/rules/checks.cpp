@@ -38,12 +38,24 @@ bool ClassEntryClashes(const LessonEntry& e, int subject, int teacher, int weekV
     return e.subject != subject && !WeekCompatible(e.weekValidity, weekValidity);
 }
 
+// Whether the teacher's lesson placed in the class and the one he has in class r.klass then are one
+// combined-class lesson: the placed lesson's group holds the other one, or the other lesson's
+// (first) group holds the placed one. Either may have been placed first, so both are asked.
+bool OneCombinedLesson(const WorkingSet& ws, const TimeRef& r, int klass, int subject, int teacher,
+                       std::string_view group) {
+    if (r.klass == klass) return false;
+    if (!group.empty() && InCombinedGroup(ws, group, r.klass, r.lesson.subject, teacher)) return true;
+    const CombinedLookup theirs = FindCombinedGroup(ws, r.klass, r.lesson.subject, r.lesson.teacher);
+    return theirs.found && !theirs.group.empty() &&
+           InCombinedGroup(ws, theirs.group, klass, subject, teacher);
+}
+
 // An entry of the lesson's teacher at the same time in another or the same class that makes the
-// teacher busy (not one odd-week and one even-week lesson, not a lesson of the combined group).
-bool TeacherEntryBusy(const WorkingSet& ws, const TimeRef& r, int klass, int teacher, int weekValidity,
-                      std::string_view group) {
+// teacher busy (not one odd-week and one even-week lesson, not one combined-class lesson).
+bool TeacherEntryBusy(const WorkingSet& ws, const TimeRef& r, int klass, int subject, int teacher,
+                      int weekValidity, std::string_view group) {
     return !WeekCompatible(r.lesson.weekValidity, weekValidity) &&
-           !(!group.empty() && r.klass != klass && InCombinedGroup(ws, group, r.klass, r.lesson.subject, teacher));
+           !OneCombinedLesson(ws, r, klass, subject, teacher, group);
 }
 
 // The teacher who must not teach at the same time as `teacher` by exclusion row `x`, else 0.
@@ -59,11 +71,17 @@ bool SelfExcluded(const WorkingSet& ws, int teacher) {
     return false;
 }
 
-// The entries that count against the venue's capacity at (day, period) for the lesson: other
-// classes' uses that conflict in week validity, not the own class's partner entries and, when
-// `skipOwnLesson`, not the own class's entries of the lesson's subject and teacher.
-bool CountsAgainstVenue(const WorkingSet& ws, const TimeRef& r, int klass, int subject, int teacher,
-                        int weekValidity, bool skipOwnLesson);
+// The venue's capacity is a number of classes at one time in one week: an odd-week and an
+// even-week user never meet, an every-week lesson meets both. `week` is kOddWeeks or kEvenWeeks.
+// The weeks a lesson is taught in: both for an every-week lesson.
+int FirstWeekOf(int weekValidity) { return weekValidity == kEvenWeeks ? kEvenWeeks : kOddWeeks; }
+int LastWeekOf(int weekValidity) { return weekValidity == kOddWeeks ? kOddWeeks : kEvenWeeks; }
+
+// The entries that count against the venue's capacity at (day, period) in `week`: uses of that
+// week, not the own class's partner entries and, when `skipOwnLesson`, not the own class's
+// entries of the lesson's subject and teacher.
+bool CountsAgainstVenue(const WorkingSet& ws, const TimeRef& r, int klass, int subject, int teacher, int week,
+                        bool skipOwnLesson);
 
 // The distinct classes in `classes[0..n)`; n is small (entries of one venue at one time).
 int DistinctCount(const int* classes, int n) {
@@ -76,18 +94,17 @@ int DistinctCount(const int* classes, int n) {
     return distinct;
 }
 
-// Counts the classes using `venue` at (day, period) that conflict in week validity with the lesson,
-// leaving out the own class's partner entries and, when `skipOwnLesson`, the own class's entries of
-// the lesson's subject and teacher.
-int VenueUsers(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher, int venue,
-               int weekValidity, bool skipOwnLesson) {
+// Counts the classes using `venue` at (day, period) in `week`, leaving out the own class's partner
+// entries and, when `skipOwnLesson`, the own class's entries of the lesson's subject and teacher.
+int VenueUsersInWeek(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher,
+                     int venue, int week, bool skipOwnLesson) {
     const std::span<const TimeRef> refs = ws.grid.VenueAt(day, period, venue);
     constexpr int kInline = 64;
     int inlineClasses[kInline] = {};
     std::vector<int> spill;
     int n = 0;
     for (const TimeRef& r : refs) {
-        if (!CountsAgainstVenue(ws, r, klass, subject, teacher, weekValidity, skipOwnLesson)) continue;
+        if (!CountsAgainstVenue(ws, r, klass, subject, teacher, week, skipOwnLesson)) continue;
         if (n < kInline) {
             inlineClasses[n++] = r.klass;
         } else {
@@ -99,9 +116,19 @@ int VenueUsers(const WorkingSet& ws, int day, int period, int klass, int subject
     return spill.empty() ? DistinctCount(inlineClasses, n) : DistinctCount(spill.data(), n);
 }
 
-bool CountsAgainstVenue(const WorkingSet& ws, const TimeRef& r, int klass, int subject, int teacher,
-                        int weekValidity, bool skipOwnLesson) {
-    if (WeekCompatible(r.lesson.weekValidity, weekValidity)) return false;
+// The most classes beside the lesson that use the venue at (day, period) in one of its weeks.
+int VenueUsers(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher, int venue,
+               int weekValidity, bool skipOwnLesson) {
+    int most = 0;
+    for (int week = FirstWeekOf(weekValidity); week <= LastWeekOf(weekValidity); ++week)
+        most = std::max(
+            most, VenueUsersInWeek(ws, day, period, klass, subject, teacher, venue, week, skipOwnLesson));
+    return most;
+}
+
+bool CountsAgainstVenue(const WorkingSet& ws, const TimeRef& r, int klass, int subject, int teacher, int week,
+                        bool skipOwnLesson) {
+    if (r.lesson.weekValidity != kEveryWeek && r.lesson.weekValidity != week) return false;
     if (skipOwnLesson && r.klass == klass && r.lesson.subject == subject && r.lesson.teacher == teacher)
         return false;
     return !IsPartnerEntry(ws, r, klass, subject, teacher);
@@ -113,8 +140,8 @@ int VenueCapacity(const WorkingSet& ws, int venue) {
 
 // Walks the class's lessons of the subject in the range as RenumberVenueUse numbers them, with the
 // new lesson at periods period..period+length-1 of the day, and calls visit(day, period, excess)
-// at every lesson that gets the venue where the venue would hold `excess` classes more than its
-// capacity. Stops when visit returns false.
+// at every lesson that gets the venue (the new one, or one that does not hold it yet) where the
+// venue would hold `excess` classes more than its capacity. Stops when visit returns false.
 template <typename Visit>
 void ForEachOverfilledVenueCell(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher,
                                 int venue, int weekValidity, int useMode, const PeriodRange& range, int length,
@@ -123,32 +150,53 @@ void ForEachOverfilledVenueCell(const WorkingSet& ws, int day, int period, int k
     int number = 0;
     for (int d = range.firstDay; d <= range.lastDay; ++d) {
         for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) {
-            bool lesson = d == day && p >= period && p < period + length;
-            if (!lesson)
-                for (const LessonEntry& e : ws.grid.Cell(d, p, klass))
-                    if (e.subject == subject) lesson = true;
+            const bool placed = d == day && p >= period && p < period + length;
+            bool lesson = placed, holdsVenue = false;
+            for (const LessonEntry& e : ws.grid.Cell(d, p, klass))
+                if (e.subject == subject) {
+                    lesson = true;
+                    holdsVenue = holdsVenue || e.venue == venue;
+                }
             if (!lesson) continue;
             ++number;
             const bool needsVenue = (number % 2 == 1) == (useMode == kVenueOddLessons);
-            if (!needsVenue) continue;
+            // A lesson that holds the venue already and keeps it changes nothing there: an
+            // overfull venue at it is not the placement's doing.
+            if (!needsVenue || (holdsVenue && !placed)) continue;
             const int need = 1 + VenueUsers(ws, d, p, klass, subject, teacher, venue, weekValidity, true);
             if (need > capacity && !visit(d, p, need - capacity)) return;
         }
     }
 }
 
-// Adds to `out` up to `count` of the entries at (day, period) that count against the venue,
-// automatic lessons first (they are the ones a search can move).
-void AddVenueBlockers(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher, int venue,
-                      int weekValidity, bool skipOwnLesson, int count, Rule rule, std::vector<BlockingLesson>& out) {
-    for (int pass = 0; pass < 2 && count > 0; ++pass)
-        for (const TimeRef& r : ws.grid.VenueAt(day, period, venue)) {
-            if (count <= 0) break;
-            if ((r.lesson.manual == 0) != (pass == 0)) continue;
-            if (!CountsAgainstVenue(ws, r, klass, subject, teacher, weekValidity, skipOwnLesson)) continue;
-            out.push_back({r.klass, day, period, r.lesson, rule});
-            --count;
-        }
+// Adds to `out` as many of the entries at (day, period) that count against the venue as must go
+// for the lesson to find room in each of its weeks, the venue holding `room` classes beside it;
+// automatic lessons first (they are the ones a search can move). An every-week user named for one
+// week makes room in the other too.
+void AddVenueBlockers(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher,
+                      int venue, int weekValidity, bool skipOwnLesson, int room, Rule rule,
+                      std::vector<BlockingLesson>& out) {
+    const std::size_t firstNamed = out.size();
+    for (int week = FirstWeekOf(weekValidity); week <= LastWeekOf(weekValidity); ++week) {
+        int count =
+            VenueUsersInWeek(ws, day, period, klass, subject, teacher, venue, week, skipOwnLesson) - room;
+        auto named = [&](const TimeRef& r) {
+            for (std::size_t i = firstNamed; i < out.size(); ++i)
+                if (out[i].klass == r.klass && out[i].lesson == r.lesson) return true;
+            return false;
+        };
+        for (const TimeRef& r : ws.grid.VenueAt(day, period, venue))
+            if (CountsAgainstVenue(ws, r, klass, subject, teacher, week, skipOwnLesson) && named(r)) --count;
+        for (int pass = 0; pass < 2 && count > 0; ++pass)
+            for (const TimeRef& r : ws.grid.VenueAt(day, period, venue)) {
+                if (count <= 0) break;
+                if ((r.lesson.manual == 0) != (pass == 0)) continue;
+                if (!CountsAgainstVenue(ws, r, klass, subject, teacher, week, skipOwnLesson) || named(r))
+                    continue;
+                out.push_back({r.klass, day, period, r.lesson, rule});
+                --count;
+            }
+    }
 }
 
 // The one occupancy rule: visits every entry that keeps the position closed, period by period —
@@ -179,7 +227,7 @@ bool VisitOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, 
             for (const TimeRef& r : ws.grid.TeacherAt(day, p, teacher)) {
                 if (r.klass == klass && ClassEntryClashes(r.lesson, subject, teacher, weekValidity))
                     continue;  // already named as the class's own clash
-                if (TeacherEntryBusy(ws, r, klass, teacher, weekValidity, group))
+                if (TeacherEntryBusy(ws, r, klass, subject, teacher, weekValidity, group))
                     hits.push_back({{r.klass, day, p, r.lesson, Rule::TeacherBusy},
                                     r.entry,
                                     PlacementVerdict::TeacherBusy});
@@ -209,7 +257,7 @@ bool VisitOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, 
                 thread_local std::vector<BlockingLesson> named;
                 named.clear();
                 AddVenueBlockers(ws, day, p, klass, subject, teacher, venue, weekValidity, false,
-                                 users - capacity + 1, Rule::VenueFull, named);
+                                 capacity - 1, Rule::VenueFull, named);
                 if (named.empty() && !visit(PlacementVerdict::VenueFull, nullptr)) return false;
                 for (const BlockingLesson& b : named)
                     if (!visit(PlacementVerdict::VenueFull, &b)) return false;
@@ -318,10 +366,11 @@ PlacementVerdict VenueAdjustmentBlockers(const WorkingSet& ws, int day, int peri
         return PlacementVerdict::Ok;
     bool conflict = false;
     ForEachOverfilledVenueCell(ws, day, period, klass, subject, teacher, venue, weekValidity, useMode, range,
-                               length, [&](int d, int p, int excess) {
+                               length, [&](int d, int p, int) {
                                    conflict = true;
-                                   AddVenueBlockers(ws, d, p, klass, subject, teacher, venue, weekValidity, true,
-                                                    excess, Rule::VenueAdjustConflict, out);
+                                   AddVenueBlockers(ws, d, p, klass, subject, teacher, venue, weekValidity,
+                                                    true, VenueCapacity(ws, venue) - 1,
+                                                    Rule::VenueAdjustConflict, out);
                                    return true;
                                });
     return conflict ? PlacementVerdict::VenueAdjustConflict : PlacementVerdict::Ok;

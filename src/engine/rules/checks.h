@@ -47,9 +47,13 @@ PlacementVerdict CheckRestrictions(const WorkingSet& ws, int day, int firstPerio
                                    int teacher, int subject, int klass);
 
 // Occupancy at periods firstPeriod..firstPeriod+length-1, per period: own class (ClassBusy),
-// teachers (TeacherBusy with the combined-class exception for `group`, TeacherExcluded both ways,
-// the first offending entry in class and entry order decides), venue capacity (VenueFull, skipped
-// when `skipCapacity` or venue 0; partner entries do not count). The first failure is returned.
+// teachers (TeacherBusy unless the two lessons are one combined-class lesson: `group`, the placed
+// lesson's group, holds the other one, or the other lesson's first group holds the placed one;
+// TeacherExcluded both ways; the first offending entry in class and entry order decides), venue
+// capacity (VenueFull, skipped when `skipCapacity` or venue 0; partner entries do not count). The
+// capacity holds in each week apart: an every-week lesson needs room in odd and in even weeks, an
+// odd-week user and an even-week user never meet, so the verdict does not depend on which of
+// them was placed first. The first failure is returned.
 PlacementVerdict CheckOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, int klass,
                                 int subject, int teacher, int venue, int weekValidity, bool skipCapacity,
                                 std::string_view group);
@@ -57,9 +61,10 @@ PlacementVerdict CheckOccupancy(const WorkingSet& ws, int day, int firstPeriod, 
 // Would renumbering the class's lessons of the subject (odd/even venue use `useMode`) with a new
 // lesson at periods period..period+length-1 of the day (a block counts one lesson per period, as
 // RenumberVenueUse numbers it) overfill the venue at one of the lessons that get it? Ok or
-// VenueAdjustConflict. Uses of the venue by other classes count once per class; the own class's
-// partner entries and its entries of this subject and teacher do not count; any other own entry
-// using the venue adds one.
+// VenueAdjustConflict. Uses of the venue by other classes count once per class and week (as in
+// CheckOccupancy); the own class's partner entries and its entries of this subject and teacher do
+// not count; any other own entry using the venue adds one. A lesson that holds the venue already
+// keeps it unchanged and is not judged again: an overfull venue there is not the placement's doing.
 PlacementVerdict CheckVenueAdjustment(const WorkingSet& ws, int day, int period, int klass, int subject,
                                       int teacher, int venue, int weekValidity, int useMode,
                                       const PeriodRange& range, int length = 1);

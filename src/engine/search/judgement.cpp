@@ -102,7 +102,8 @@ ItemJudge::ItemJudge(const WorkingSet& ws, const RankingLookups& lookups, const 
       m_row(ws.plan[static_cast<std::size_t>(item.planRow - 1)]),
       m_item(item),
       m_segment(segment),
-      m_range(SearchRange(ws.format, segment)) {
+      m_range(SearchRange(ws.format, segment)),
+      m_linked(ws, item.planRow, segment, settings.subjectProgress == 1, linkedWindows) {
     const int klass = m_row.klass, subject = m_row.subject, teacher = m_row.teacher;
     const int length = item.length;
     m_k = m_row.executed[static_cast<std::size_t>(segment)] + 1;
@@ -152,12 +153,23 @@ Rule ItemJudge::FixedRule(int d, int p) const {
         return RuleOf(v);
     if (length > 1 && (p < m_facts.consecutive.firstPeriod || p + length - 1 > m_facts.consecutive.lastPeriod))
         return Rule::OutsideConsecutiveRange;
+    if (const Rule linked = m_linked.Judge(d, p, length); linked != Rule::Ok) return linked;
+    // The repair keeps to the run's order too, so that what it leaves stays in that order.
     if (m_hasGroup && !InWindow(d, p, length, m_groupWin, m_range.firstPeriod, m_range.lastPeriod))
         return Rule::GroupWindow;
     if (m_partner && !InWindow(d, p, length, m_partnerWin, m_range.firstPeriod, m_range.lastPeriod))
         return Rule::PartnerWindow;
     if (m_progress && m_settings.subjectProgress == 1 && !InProgressWindow(d, p)) return Rule::ProgressWindow;
     return Rule::Ok;
+}
+
+bool ItemJudge::InRunOrder(int d, int p) const {
+    const int length = m_item.length;
+    if (m_hasGroup && !InWindow(d, p, length, m_groupWin, m_range.firstPeriod, m_range.lastPeriod))
+        return false;
+    if (m_partner && !InWindow(d, p, length, m_partnerWin, m_range.firstPeriod, m_range.lastPeriod))
+        return false;
+    return !(m_progress && m_settings.subjectProgress == 1 && !InProgressWindow(d, p));
 }
 
 Rule ItemJudge::Judge(int d, int p) const {
@@ -180,11 +192,7 @@ Rule ItemJudge::Judge(int d, int p) const {
     if (m_alternating && CheckVenueAdjustment(m_ws, d, p, klass, subject, teacher, m_venue, m_row.weekValidity,
                                               m_facts.venue.use, m_range, length) != PlacementVerdict::Ok)
         return Rule::VenueAdjustConflict;
-    if (m_hasGroup && !InWindow(d, p, length, m_groupWin, m_range.firstPeriod, m_range.lastPeriod))
-        return Rule::GroupWindow;
-    if (m_partner && !InWindow(d, p, length, m_partnerWin, m_range.firstPeriod, m_range.lastPeriod))
-        return Rule::PartnerWindow;
-    if (m_progress && m_settings.subjectProgress == 1 && !InProgressWindow(d, p)) return Rule::ProgressWindow;
+    if (const Rule linked = m_linked.Judge(d, p, length); linked != Rule::Ok) return linked;
     if (m_facts.otherGrade && m_settings.teacherCrossGrade == 1 && FreeOfOtherGradeOn(d) == 0)
         return Rule::CrossGrade;
     if (m_facts.otherSubject && m_settings.teacherCrossSubject == 1 && FreeOfOtherSubjectOn(d) == 0)

@@ -19,6 +19,7 @@
 #include "engine/search/candidates.h"
 #include "engine/rules/checks.h"
 #include "engine/rules/judgement_rule.h"
+#include "engine/rules/linked_lessons.h"
 
 namespace kelvora {
 
@@ -33,8 +34,16 @@ public:
     Rule Judge(int day, int period) const;
     // The same judgement naming the blockers: a fixed rule is returned at once (nothing
     // appended); otherwise every blocking rule is judged and all its blocking lessons appended
-    // to `out`. Returns the first failing rule, Ok when the position is open.
+    // to `out`. Returns the first failing rule, Ok when the position is open. It keeps to the
+    // run's order as well (InRunOrder), so the repair takes the positions the search would.
     Rule Collect(int day, int period, std::vector<BlockingLesson>& out) const;
+
+    // The automatic run's own order on top of the rules: the k-th lesson of a row placed (k = its
+    // lessons placed + 1) goes to the k-th lesson of its combined group or second teacher and, with
+    // strict progress, between the (k-1)-th and (k+1)-th lessons of the parallel classes. Judge()
+    // numbers lessons by their place in the week instead; a search that keeps to this order never
+    // renumbers a lesson it placed, so each position it takes is one Judge() accepts as well.
+    bool InRunOrder(int day, int period) const;
 
     // Facts the ranking reuses.
     const PeriodRange& Range() const { return m_range; }
@@ -63,6 +72,7 @@ private:
     bool m_partner = false;
     bool m_progress = false;
     Window m_groupWin, m_partnerWin, m_progressWin;
+    LinkedLessons m_linked;  // the group, second-teacher and progress rules on the whole week
     std::vector<std::int8_t> m_freeGrade, m_freeSubject;  // by day number
 };
 
