@@ -635,7 +635,8 @@ void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const 
     ScoreDaysAndEdges(context, item.planRow, segment, scratch);
     for (const int d : scratch.days)
         for (const int p : scratch.periods)
-            if (judge.InRunOrder(d, p) && judge.Judge(d, p) == Rule::Ok) out.push_back(ScorePosition(context, judge, scratch, d, p));
+            if (judge.InRunOrder(d, p) && judge.Judge(d, p) == Rule::Ok)
+                out.push_back(ScorePosition(context, judge, scratch, d, p));
     SortBestFirst(out);
 }
 
