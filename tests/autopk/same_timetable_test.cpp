@@ -103,9 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         PinCase{"large_tight_seed1", SampleSize::Large, true, false, 1, "1596b75c0bf7a02b", 5482, 379},
         PinCase{"large_tight_seed2", SampleSize::Large, true, false, 2, "0de33aa54c2b2c2b", 6043, 493},
         PinCase{"large_tight_seed3", SampleSize::Large, true, false, 3, "6a6a3060d7cf0c83", 6770, 809},
-        PinCase{"small_tight_strict_seed1", SampleSize::Small, true, true, 1, "9403165323467083", 2190, 263},
-        PinCase{"small_tight_strict_seed2", SampleSize::Small, true, true, 2, "309208a3fd96e563", 2331, 253},
-        PinCase{"medium_strict_seed1", SampleSize::Medium, false, true, 1, "aed76062b5ad0023", 10273, 250}),
+        PinCase{"small_tight_strict_seed1", SampleSize::Small, true, true, 1, "f51908ebeab3f01b", 2362, 269},
+        PinCase{"small_tight_strict_seed2", SampleSize::Small, true, true, 2, "ece476ae41749063", 2171, 253},
+        PinCase{"medium_strict_seed1", SampleSize::Medium, false, true, 1, "7d4d132df52b794b", 7601, 250}),
     [](const ::testing::TestParamInfo<PinCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST_P(EditUnchanged, WritesNothing) {
     // The stored values, with blanks around them, as a user might leave them.
     Record values = s.Values(c.kind, c.row);
     for (QString& v : values) v = u" "_s + v + u" "_s;
-    for (const QString table : {u"TeacherSet"_s, u"SubjectSet"_s, u"CDSet"_s, u"GradeSet"_s, u"ClassSet"_s})
+    for (const QString& table : {u"TeacherSet"_s, u"SubjectSet"_s, u"CDSet"_s, u"GradeSet"_s, u"ClassSet"_s})
         FailWhen(u"BEFORE UPDATE"_s, table, {}, u"written"_s);
     const ChangeResult r = s.Edit(c.kind, c.row, values);
     EXPECT_EQ(r.status, Status::Unchanged) << r.message.toStdString();
@@ -623,7 +623,9 @@ TEST_P(HostileNames, AreStoredAndFoundBackExactly) {
     for (QChar& ch : latinUpper)
         if (ch >= u'a' && ch <= u'z') ch = QChar(ch.unicode() - 'a' + 'A');
     EXPECT_EQ(s.RowOfName(kind, latinUpper), added.row);
-    if (c.text.toUpper() != latinUpper) EXPECT_EQ(s.RowOfName(kind, c.text.toUpper()), 0);
+    if (c.text.toUpper() != latinUpper) {
+        EXPECT_EQ(s.RowOfName(kind, c.text.toUpper()), 0);
+    }
     const char16_t* nameFields[] = {u"TeacherXM", u"SubjectMC", u"CDMC", u"GradeMC", u"ClassMC"};
     const QString nameField = QString::fromUtf16(nameFields[static_cast<int>(kind)]);
     EXPECT_NE(store::KeyOfName(Db(), kbid, nameField, latinUpper), 0);

@@ -88,7 +88,9 @@ void ExpectSoundProjects(const QString& path, const std::string& where) {
 void CopyDatabase(const QString& from, const QString& to) {
     for (const QString& suffix : {QString(), u"-wal"_s, u"-shm"_s}) {
         QFile::remove(to + suffix);
-        if (QFile::exists(from + suffix)) ASSERT_TRUE(QFile::copy(from + suffix, to + suffix));
+        if (QFile::exists(from + suffix)) {
+            ASSERT_TRUE(QFile::copy(from + suffix, to + suffix));
+        }
     }
 }
 

@@ -106,7 +106,7 @@ TEST_F(CliStartTest, TimingsListEveryPhaseOfARunDoneInEitherProgram) {
     EXPECT_GT(phases.at(u"load"_s), 0.0);
     EXPECT_GT(phases.at(u"search"_s), 0.0);
     EXPECT_GT(phases.at(u"save"_s), 0.0);
-    EXPECT_EQ(phases.at(u"improve"_s), 0.0);
+    EXPECT_GT(phases.at(u"improve"_s), 0.0);  // a complete timetable is improved by default
 
     // A command run by kelvora-cli-full counts its start from kelvora-cli's own.
     const CliRun help = RunCli(

@@ -61,7 +61,9 @@ TEST_F(LoaderTest, BaseDataAndPlanBecomeRowNumbers) {
     EXPECT_EQ(ws.grid.Periods(), 11);
     // Loading marks the project as the one open (on a server per account, not in KBSet).
     EXPECT_EQ(ProjectToOpen(Db()), kbid);
-    if (!OnServer()) EXPECT_EQ(Count(u"SELECT OpenFlag FROM KBSet WHERE KBID = ?"_s, {kbid}), 1);
+    if (!OnServer()) {
+        EXPECT_EQ(Count(u"SELECT OpenFlag FROM KBSet WHERE KBID = ?"_s, {kbid}), 1);
+    }
 }
 
 TEST_F(LoaderTest, RestrictionMatrixAbsentUnlessMarkedInsideTheFormat) {
@@ -121,7 +123,9 @@ TEST_P(WeekendTest, DayCountAndSundayColumn) {
     const WorkingSet ws = Load();
     EXPECT_EQ(ws.format.DayCount(), c.days);
     EXPECT_EQ(ws.grid.Days(), c.days);
-    if (c.sundayColumn) EXPECT_EQ(ws.grid.Cell(c.sundayColumn, 2, 1).size(), 1u);
+    if (c.sundayColumn) {
+        EXPECT_EQ(ws.grid.Cell(c.sundayColumn, 2, 1).size(), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WeekendTest,
