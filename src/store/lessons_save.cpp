@@ -256,6 +256,32 @@ QString WriteLessons(const QSqlDatabase& db, int kbid, const LessonChanges& chan
 using Counters = std::array<int, 6>;
 using PlanKey = std::tuple<int, int, int>;  // ClassID, SubjectID, TeacherID
 
+// The counters through SQLite's own interface: each stored row that differs from what its plan key
+// is to hold is rewritten by its row key (a look-up by key costs SQLite less than one by the four
+// plan-key columns, and a row that already holds its counters is not written at all).
+QString WriteCountersDirect(const sqlite::Connection& db, int kbid,
+                            const std::map<PlanKey, Counters>& wanted) {
+    std::vector<int> values;  // the six counters, then the row key, per row to rewrite
+    {
+        sqlite::Statement q(db,
+                            u"SELECT ClassID, SubjectID, TeacherID, ZZXZXJS, SXWZXJS, WZXZXJS, MZZXZXJS, "
+                            "MSXWZXJS, MWZXZXJS, ClassPlanID FROM ClassPlan WHERE KBID = ?"_s);
+        q.Bind(1, kbid);
+        while (q.Next()) {
+            const auto it = wanted.find({q.Int(0), q.Int(1), q.Int(2)});
+            if (it == wanted.end()) continue;
+            const Counters stored{q.Int(3), q.Int(4), q.Int(5), q.Int(6), q.Int(7), q.Int(8)};
+            if (stored == it->second) continue;
+            values.insert(values.end(), it->second.begin(), it->second.end());
+            values.push_back(q.Int(9));
+        }
+        if (!q.Error().isEmpty()) return q.Error();
+    }
+    if (values.empty()) return {};
+    sqlite::Statement update(db, SingleRowUpdate(u"ClassPlan"_s, CounterFieldNames(), {u"ClassPlanID"_s}));
+    return RunPerRow(update, values, 7);
+}
+
 QString WriteCounters(const QSqlDatabase& db, const WorkingSet& ws) {
     // What every plan key is to hold; a key given twice takes the later row, as writing them in
     // order would.
@@ -267,26 +293,22 @@ QString WriteCounters(const QSqlDatabase& db, const WorkingSet& ws) {
         wanted[key] = {p.executed[0], p.executed[1], p.executed[2], p.manual[0], p.manual[1], p.manual[2]};
     }
     if (wanted.empty()) return {};
+    const std::optional<sqlite::Connection> direct = sqlite::Connection::Of(db);
+    if (direct) return WriteCountersDirect(*direct, ws.kbid, wanted);
     std::map<PlanKey, bool> stale;  // keys with a stored row that differs from the wanted counters
     auto compare = [&](const PlanKey& key, const Counters& stored) {
         const auto it = wanted.find(key);
         if (it != wanted.end() && it->second != stored) stale[key] = true;
     };
-    const QString read =
-        u"SELECT ClassID, SubjectID, TeacherID, ZZXZXJS, SXWZXJS, WZXZXJS, MZZXZXJS, MSXWZXJS, MWZXZXJS "
-        "FROM ClassPlan WHERE KBID = ?"_s;
-    const std::optional<sqlite::Connection> direct = sqlite::Connection::Of(db);
-    if (direct) {
-        sqlite::Statement q(*direct, read);
-        q.Bind(1, ws.kbid);
-        while (q.Next())
-            compare({q.Int(0), q.Int(1), q.Int(2)},
-                    {q.Int(3), q.Int(4), q.Int(5), q.Int(6), q.Int(7), q.Int(8)});
-        if (!q.Error().isEmpty()) return q.Error();
-    } else {
+    {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (QString err = Exec(q, read, {ws.kbid}); !err.isEmpty()) return err;
+        if (QString err = Exec(q,
+                               u"SELECT ClassID, SubjectID, TeacherID, ZZXZXJS, SXWZXJS, WZXZXJS, MZZXZXJS, "
+                               "MSXWZXJS, MWZXZXJS FROM ClassPlan WHERE KBID = ?"_s,
+                               {ws.kbid});
+            !err.isEmpty())
+            return err;
         while (q.next()) {
             Counters stored{};
             for (int i = 0; i < 6; ++i) stored[static_cast<std::size_t>(i)] = q.value(3 + i).toInt();
@@ -303,10 +325,6 @@ QString WriteCounters(const QSqlDatabase& db, const WorkingSet& ws) {
         values.insert(values.end(), c.begin(), c.end());
         values.insert(values.end(), {ws.kbid, std::get<0>(key), std::get<1>(key), std::get<2>(key)});
     }
-    if (direct) {
-        sqlite::Statement update(*direct, SingleRowUpdate(u"ClassPlan"_s, CounterFieldNames(), keys));
-        return RunPerRow(update, values, 10);
-    }
     BatchUpdate update(db, u"ClassPlan"_s, CounterFieldNames(), keys);
     for (std::size_t at = 0; at < values.size(); at += 10)
         if (QString err = update.Add(std::span<const int>(values).subspan(at, 10)); !err.isEmpty())
@@ -319,8 +337,11 @@ QString WriteCounters(const QSqlDatabase& db, const WorkingSet& ws) {
 std::optional<std::vector<StoredLesson>> ReadStoredLessons(const QSqlDatabase& db, int kbid, QString* error) {
     const QString sql =
         u"SELECT ClassKBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, LTJS, ZXKS "
-        "FROM ClassKB WHERE KBID = ? ORDER BY ClassKBID"_s;
+        "FROM ClassKB WHERE KBID = ? ORDER BY ClassID, ClassKBID"_s;
+    // The rows come in the (KBID, ClassID) index's order and are put in key order here: asking SQLite
+    // for key order made it copy every row into a sorter first.
     std::vector<StoredLesson> rows;
+    auto byKey = [](const StoredLesson& a, const StoredLesson& b) { return a.key < b.key; };
     if (const auto direct = sqlite::Connection::Of(db)) {
         sqlite::Statement q(*direct, sql);
         q.Bind(1, kbid);
@@ -331,6 +352,7 @@ std::optional<std::vector<StoredLesson>> ReadStoredLessons(const QSqlDatabase& d
         }
         if (error) *error = q.Error();
         if (!q.Error().isEmpty()) return std::nullopt;
+        std::sort(rows.begin(), rows.end(), byKey);
         return rows;
     }
     QSqlQuery q(db);
@@ -346,6 +368,7 @@ std::optional<std::vector<StoredLesson>> ReadStoredLessons(const QSqlDatabase& d
     }
     if (error) *error = failure;
     if (!failure.isEmpty()) return std::nullopt;
+    std::sort(rows.begin(), rows.end(), byKey);
     return rows;
 }
 

@@ -17,6 +17,8 @@ struct Api {
     decltype(&sqlite3_step) step = nullptr;
     decltype(&sqlite3_reset) reset = nullptr;
     decltype(&sqlite3_column_int) columnInt = nullptr;
+    decltype(&sqlite3_column_text) columnText = nullptr;
+    decltype(&sqlite3_column_bytes) columnBytes = nullptr;
     decltype(&sqlite3_errmsg) errmsg = nullptr;
     decltype(&sqlite3_limit) limit = nullptr;
 };
@@ -42,6 +44,8 @@ const Api* LoadedApi() {
             Resolve(library, "sqlite3_bind_null", a.bindNull) && Resolve(library, "sqlite3_step", a.step) &&
             Resolve(library, "sqlite3_reset", a.reset) &&
             Resolve(library, "sqlite3_column_int", a.columnInt) &&
+            Resolve(library, "sqlite3_column_text", a.columnText) &&
+            Resolve(library, "sqlite3_column_bytes", a.columnBytes) &&
             Resolve(library, "sqlite3_errmsg", a.errmsg) && Resolve(library, "sqlite3_limit", a.limit);
         // The handle stays valid for the process: dlclose would only drop our reference.
         return ok ? &a : nullptr;
@@ -114,5 +118,11 @@ bool Statement::Next() {
 }
 
 int Statement::Int(int column) const { return m_api->columnInt(m_stmt, column); }
+
+QString Statement::Text(int column) const {
+    // The text first, then its length: asking for the length first may convert the value twice.
+    const auto* text = reinterpret_cast<const char*>(m_api->columnText(m_stmt, column));
+    return text ? QString::fromUtf8(text, m_api->columnBytes(m_stmt, column)) : QString();
+}
 
 }  // namespace kelvora::store::sqlite

@@ -54,6 +54,8 @@ public:
     // Steps to the next row of a query; false at the end or on an error (Error() says which).
     bool Next();
     int Int(int column) const;
+    // A NULL reads as an empty text, a number as its decimal text (as SQLite converts them).
+    QString Text(int column) const;
 
 private:
     QString Fail();

@@ -3,16 +3,33 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 #include "store/lessons_save.h"
 #include "store/projects_table.h"
 #include "store/retry.h"
 #include "store/sql.h"
+#include "store/sqlite_direct.h"
 
 namespace kelvora::store {
 namespace {
 
-std::string Std(const QVariant& v) { return v.toString().toStdString(); }
+// One row of a project query: read through SQLite's own interface when the connection offers it
+// (a QVariant per value cost more than the rest of loading), else through Qt SQL.
+class Row {
+public:
+    explicit Row(const sqlite::Statement& direct) : m_direct(&direct) {}
+    explicit Row(const QSqlQuery& query) : m_query(&query) {}
+    int Int(int column) const { return m_direct ? m_direct->Int(column) : m_query->value(column).toInt(); }
+    QString Text(int column) const {
+        return m_direct ? m_direct->Text(column) : m_query->value(column).toString();
+    }
+    std::string Std(int column) const { return Text(column).toStdString(); }
+
+private:
+    const sqlite::Statement* m_direct = nullptr;
+    const QSqlQuery* m_query = nullptr;
+};
 
 // Key -> row number maps built once per load.
 struct KeyMaps {
@@ -24,7 +41,7 @@ struct KeyMaps {
 class Loader {
 public:
     Loader(const QSqlDatabase& db, int kbid, WorkingSet& ws, const std::function<void()>& step)
-        : m_db(db), m_kbid(kbid), m_ws(ws), m_step(step) {}
+        : m_db(db), m_direct(sqlite::Connection::Of(db)), m_kbid(kbid), m_ws(ws), m_step(step) {}
 
     QString Run() {
         const auto project = FindProject(m_db, m_kbid);
@@ -51,35 +68,47 @@ private:
         if (m_step) m_step();
     }
 
-    // Runs a project-scoped SELECT; `fill` is called once per row.
+    // Runs a project-scoped SELECT whose further values are integers; `fill` is called once per row.
     template <typename Fill>
-    QString Each(const QString& sql, Fill fill, QVariantList values = {}) {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        values.prepend(m_kbid);
-        if (QString err = Exec(q, sql, values); !err.isEmpty()) return err;
-        while (q.next()) fill(q);
+    QString Each(const QString& sql, Fill fill, const std::vector<int>& values = {}) {
+        if (m_direct) {
+            sqlite::Statement q(*m_direct, sql);
+            q.Bind(1, m_kbid);
+            for (std::size_t i = 0; i < values.size(); ++i) q.Bind(static_cast<int>(i) + 2, values[i]);
+            const Row row(q);
+            while (q.Next()) fill(row);
+            if (!q.Error().isEmpty()) return q.Error();
+        } else {
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            QVariantList bound{m_kbid};
+            for (int v : values) bound << v;
+            if (QString err = Exec(q, sql, bound); !err.isEmpty()) return err;
+            const Row row(q);
+            while (q.next()) fill(row);
+            if (q.lastError().isValid()) return q.lastError().text();
+        }
         Step();
         return {};
     }
 
     QString LoadPeriodTimes() {
         m_ws.periodTimes.assign(static_cast<size_t>(m_periods), {});
-        return Each(u"SELECT JS, SJ FROM SJSet WHERE KBID = ? ORDER BY SJID"_s, [&](const QSqlQuery& q) {
-            const int js = q.value(0).toInt();
-            if (js >= 1 && js <= m_periods) m_ws.periodTimes[static_cast<size_t>(js - 1)] = Std(q.value(1));
+        return Each(u"SELECT JS, SJ FROM SJSet WHERE KBID = ? ORDER BY SJID"_s, [&](const Row& q) {
+            const int js = q.Int(0);
+            if (js >= 1 && js <= m_periods) m_ws.periodTimes[static_cast<size_t>(js - 1)] = q.Std(1);
         });
     }
 
     QString LoadTeachers() {
         return Each(
             u"SELECT TeacherID, TeacherXM, TeacherZKS, TeacherBZ FROM TeacherSet WHERE KBID = ? ORDER BY TeacherID"_s,
-            [&](const QSqlQuery& q) {
+            [&](const Row& q) {
                 TeacherRow r;
-                r.id = q.value(0).toInt();
-                r.name = Std(q.value(1));
-                r.totalLessons = q.value(2).toInt();
-                r.note = Std(q.value(3));
+                r.id = q.Int(0);
+                r.name = q.Std(1);
+                r.totalLessons = q.Int(2);
+                r.note = q.Std(3);
                 m_ws.teachers.push_back(std::move(r));
                 m_keys.teacher.insert(m_ws.teachers.back().id, static_cast<int>(m_ws.teachers.size()));
             });
@@ -88,11 +117,11 @@ private:
     QString LoadSubjects() {
         return Each(
             u"SELECT SubjectID, SubjectMC, SubjectJB FROM SubjectSet WHERE KBID = ? ORDER BY SubjectID"_s,
-            [&](const QSqlQuery& q) {
+            [&](const Row& q) {
                 SubjectRow r;
-                r.id = q.value(0).toInt();
-                r.name = Std(q.value(1));
-                r.level = q.value(2).toInt();
+                r.id = q.Int(0);
+                r.name = q.Std(1);
+                r.level = q.Int(2);
                 m_ws.subjects.push_back(std::move(r));
                 m_keys.subject.insert(m_ws.subjects.back().id, static_cast<int>(m_ws.subjects.size()));
             });
@@ -100,12 +129,12 @@ private:
 
     QString LoadVenues() {
         return Each(u"SELECT CDID, CDMC, CDBS, CDGLY FROM CDSet WHERE KBID = ? ORDER BY CDID"_s,
-                    [&](const QSqlQuery& q) {
+                    [&](const Row& q) {
                         VenueRow r;
-                        r.id = q.value(0).toInt();
-                        r.name = Std(q.value(1));
-                        r.capacity = q.value(2).toInt();
-                        r.keeper = Std(q.value(3));
+                        r.id = q.Int(0);
+                        r.name = q.Std(1);
+                        r.capacity = q.Int(2);
+                        r.keeper = q.Std(3);
                         m_ws.venues.push_back(std::move(r));
                         m_keys.venue.insert(m_ws.venues.back().id, static_cast<int>(m_ws.venues.size()));
                     });
@@ -113,12 +142,12 @@ private:
 
     QString LoadGrades() {
         return Each(u"SELECT GradeID, GradeMC, GradeBZ FROM GradeSet WHERE KBID = ? ORDER BY GradeID"_s,
-                    [&](const QSqlQuery& q) {
+                    [&](const Row& q) {
                         GradeRow r;
-                        r.id = q.value(0).toString().toStdString();
-                        r.name = Std(q.value(1));
-                        r.note = Std(q.value(2));
-                        m_keys.grade.insert(q.value(0).toString(), static_cast<int>(m_ws.grades.size()) + 1);
+                        r.id = q.Std(0);
+                        r.name = q.Std(1);
+                        r.note = q.Std(2);
+                        m_keys.grade.insert(q.Text(0), static_cast<int>(m_ws.grades.size()) + 1);
                         m_ws.grades.push_back(std::move(r));
                     });
     }
@@ -126,50 +155,61 @@ private:
     QString LoadClasses() {
         return Each(
             u"SELECT ClassID, ClassMC, GradeID, ClassBZR, ClassZKS FROM ClassSet WHERE KBID = ? ORDER BY ClassID"_s,
-            [&](const QSqlQuery& q) {
+            [&](const Row& q) {
                 ClassRow r;
-                r.id = q.value(0).toInt();
-                r.name = Std(q.value(1));
-                r.grade = m_keys.grade.value(q.value(2).toString(), 0);
-                r.headTeacher = Std(q.value(3));
-                r.totalLessons = q.value(4).toInt();
+                r.id = q.Int(0);
+                r.name = q.Std(1);
+                r.grade = m_keys.grade.value(q.Text(2), 0);
+                r.headTeacher = q.Std(3);
+                r.totalLessons = q.Int(4);
                 m_ws.classes.push_back(std::move(r));
                 m_keys.klass.insert(m_ws.classes.back().id, static_cast<int>(m_ws.classes.size()));
             });
     }
 
     QString LoadPlan() {
-        return Each(
+        // Plan rows keep the order of their keys (a row's number is its place). The rows come in the
+        // (KBID, ClassID) index's order and are sorted here: asking SQLite for key order made it
+        // copy every row into a sorter first.
+        std::vector<std::pair<int, PlanRow>> rows;
+        QString err = Each(
             u"SELECT GradeID, ClassID, SubjectID, TeacherID, SubjectJB, ZZXKS, SXWKS, WZXKS, YXSD, "
             u"TBSubjectID, "
-            "ZZXZXJS, SXWZXJS, WZXZXJS, MZZXZXJS, MSXWZXJS, MWZXZXJS FROM ClassPlan WHERE KBID = ? "
-            "ORDER BY ClassPlanID"_s,
-            [&](const QSqlQuery& q) {
+            "ZZXZXJS, SXWZXJS, WZXZXJS, MZZXZXJS, MSXWZXJS, MWZXZXJS, ClassPlanID FROM ClassPlan WHERE KBID "
+            "= ? "
+            "ORDER BY ClassID, ClassPlanID"_s,
+            [&](const Row& q) {
                 PlanRow r;
-                r.grade = m_keys.grade.value(q.value(0).toString(), 0);
-                r.klass = KeyMaps::Of(m_keys.klass, q.value(1).toInt());
-                r.subject = KeyMaps::Of(m_keys.subject, q.value(2).toInt());
-                r.teacher = KeyMaps::Of(m_keys.teacher, q.value(3).toInt());
-                r.level = q.value(4).toInt();
+                r.grade = m_keys.grade.value(q.Text(0), 0);
+                r.klass = KeyMaps::Of(m_keys.klass, q.Int(1));
+                r.subject = KeyMaps::Of(m_keys.subject, q.Int(2));
+                r.teacher = KeyMaps::Of(m_keys.teacher, q.Int(3));
+                r.level = q.Int(4);
                 for (int s = 0; s < 3; ++s) {
-                    r.planned[static_cast<size_t>(s)] = q.value(5 + s).toInt();
-                    r.executed[static_cast<size_t>(s)] = q.value(10 + s).toInt();
-                    r.manual[static_cast<size_t>(s)] = q.value(13 + s).toInt();
+                    r.planned[static_cast<size_t>(s)] = q.Int(5 + s);
+                    r.executed[static_cast<size_t>(s)] = q.Int(10 + s);
+                    r.manual[static_cast<size_t>(s)] = q.Int(13 + s);
                 }
-                r.weekValidity = q.value(8).toInt();
-                r.syncSubject = KeyMaps::Of(m_keys.subject, q.value(9).toInt());
-                m_ws.plan.push_back(r);
+                r.weekValidity = q.Int(8);
+                r.syncSubject = KeyMaps::Of(m_keys.subject, q.Int(9));
+                rows.emplace_back(q.Int(16), r);
             });
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        m_ws.plan.reserve(rows.size());
+        for (const auto& [key, row] : rows) m_ws.plan.push_back(row);
+        return err;
     }
 
     QString LoadRestrictions() {
         return Each(
             u"SELECT SXLX, SXID, ZS, JS, PKYN FROM KBSX WHERE KBID = ? AND ZS >= 2 AND ZS <= ? AND JS >= 1 "
             u"AND JS <= ? "
-            "ORDER BY KBSXID"_s,
-            [&](const QSqlQuery& q) {
-                const QString kind = q.value(0).toString();
-                const int id = q.value(1).toInt();
+            // Rows of one teacher, subject, venue or class in key order (a later one for the same period
+            // wins), in the order of the (KBID, SXLX, SXID) index so that SQLite need not sort them.
+            "ORDER BY SXLX, SXID, KBSXID"_s,
+            [&](const Row& q) {
+                const QString kind = q.Text(0);
+                const int id = q.Int(1);
                 std::optional<RestrictionMatrix>* matrix = nullptr;
                 if (kind == QStringView(kTeacherRestriction)) {
                     if (int r = KeyMaps::Of(m_keys.teacher, id)) matrix = &m_ws.Teacher(r).restriction;
@@ -182,42 +222,41 @@ private:
                 }
                 if (!matrix) return;
                 if (!*matrix) *matrix = RestrictionMatrix(m_days, m_periods);
-                (*matrix)->Set(q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt());
+                (*matrix)->Set(q.Int(2), q.Int(3), q.Int(4));
             },
             {m_days + 1, m_periods});
     }
 
     QString LoadExclusions() {
         return Each(u"SELECT TeacherID, HCTeacherID FROM TeacherHC WHERE KBID = ? ORDER BY TeacherHCID"_s,
-                    [&](const QSqlQuery& q) {
-                        m_ws.exclusions.push_back({KeyMaps::Of(m_keys.teacher, q.value(0).toInt()),
-                                                   KeyMaps::Of(m_keys.teacher, q.value(1).toInt())});
+                    [&](const Row& q) {
+                        m_ws.exclusions.push_back(
+                            {KeyMaps::Of(m_keys.teacher, q.Int(0)), KeyMaps::Of(m_keys.teacher, q.Int(1))});
                     });
     }
 
     QString LoadRules() {
         QString err =
             Each(u"SELECT ClassID, SubjectID, LTJS, LTCS, APSD FROM LTKE WHERE KBID = ? ORDER BY LTKEID"_s,
-                 [&](const QSqlQuery& q) {
-                     m_ws.consecutive.push_back({KeyMaps::Of(m_keys.klass, q.value(0).toInt()),
-                                                 KeyMaps::Of(m_keys.subject, q.value(1).toInt()),
-                                                 q.value(2).toInt(), q.value(3).toInt(), Std(q.value(4))});
+                 [&](const Row& q) {
+                     m_ws.consecutive.push_back({KeyMaps::Of(m_keys.klass, q.Int(0)),
+                                                 KeyMaps::Of(m_keys.subject, q.Int(1)), q.Int(2), q.Int(3),
+                                                 q.Std(4)});
                  });
         if (err.isEmpty())
             err = Each(u"SELECT ClassID, SubjectID, CDID, SYCDFS FROM CDKE WHERE KBID = ? ORDER BY CDKEID"_s,
-                       [&](const QSqlQuery& q) {
-                           m_ws.venueRules.push_back({KeyMaps::Of(m_keys.klass, q.value(0).toInt()),
-                                                      KeyMaps::Of(m_keys.subject, q.value(1).toInt()),
-                                                      KeyMaps::Of(m_keys.venue, q.value(2).toInt()),
-                                                      q.value(3).toInt()});
+                       [&](const Row& q) {
+                           m_ws.venueRules.push_back({KeyMaps::Of(m_keys.klass, q.Int(0)),
+                                                      KeyMaps::Of(m_keys.subject, q.Int(1)),
+                                                      KeyMaps::Of(m_keys.venue, q.Int(2)), q.Int(3)});
                        });
         if (err.isEmpty())
             err = Each(
                 u"SELECT GroupMC, ClassID, SubjectID, TeacherID FROM HBKE WHERE KBID = ? ORDER BY HBKEID"_s,
-                [&](const QSqlQuery& q) {
-                    m_ws.combined.push_back({Std(q.value(0)), KeyMaps::Of(m_keys.klass, q.value(1).toInt()),
-                                             KeyMaps::Of(m_keys.subject, q.value(2).toInt()),
-                                             KeyMaps::Of(m_keys.teacher, q.value(3).toInt())});
+                [&](const Row& q) {
+                    m_ws.combined.push_back({q.Std(0), KeyMaps::Of(m_keys.klass, q.Int(1)),
+                                             KeyMaps::Of(m_keys.subject, q.Int(2)),
+                                             KeyMaps::Of(m_keys.teacher, q.Int(3))});
                 });
         return err;
     }
@@ -227,26 +266,29 @@ private:
         m_ws.grid.Reset(m_days, m_periods, static_cast<int>(m_ws.classes.size()));
         return Each(
             u"SELECT ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, LTJS, ZXKS FROM ClassKB "
-            "WHERE KBID = ? AND ZS >= 2 AND ZS <= ? AND JS >= 1 AND JS <= ? ORDER BY ClassKBID"_s,
-            [&](const QSqlQuery& q) {
-                const int klass = KeyMaps::Of(m_keys.klass, q.value(0).toInt());
+            // Each class's lessons in key order (what a period's lessons are listed by), in the order of
+            // the (KBID, ClassID) index so that SQLite need not sort them.
+            "WHERE KBID = ? AND ZS >= 2 AND ZS <= ? AND JS >= 1 AND JS <= ? ORDER BY ClassID, ClassKBID"_s,
+            [&](const Row& q) {
+                const int klass = KeyMaps::Of(m_keys.klass, q.Int(0));
                 if (klass == 0) return;
                 LessonEntry e;
-                e.subject = KeyMaps::Of(m_keys.subject, q.value(3).toInt());
+                e.subject = KeyMaps::Of(m_keys.subject, q.Int(3));
                 // A lesson whose subject no longer exists cannot be shown or checked: it is dropped.
                 if (e.subject == 0) return;
-                e.teacher = KeyMaps::Of(m_keys.teacher, q.value(4).toInt());
-                e.venue = KeyMaps::Of(m_keys.venue, q.value(5).toInt());
-                e.weekValidity = q.value(6).toInt();
-                e.manual = q.value(7).toInt();
-                e.blockLength = q.value(8).toInt();
-                e.blockPos = q.value(9).toInt();
-                m_ws.grid.Append(q.value(1).toInt(), q.value(2).toInt(), klass, e);
+                e.teacher = KeyMaps::Of(m_keys.teacher, q.Int(4));
+                e.venue = KeyMaps::Of(m_keys.venue, q.Int(5));
+                e.weekValidity = q.Int(6);
+                e.manual = q.Int(7);
+                e.blockLength = q.Int(8);
+                e.blockPos = q.Int(9);
+                m_ws.grid.Append(q.Int(1), q.Int(2), klass, e);
             },
             {m_days + 1, m_periods});
     }
 
     const QSqlDatabase& m_db;
+    const std::optional<sqlite::Connection> m_direct;
     int m_kbid;
     WorkingSet& m_ws;
     const std::function<void()>& m_step;

@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 #include "store/lessons_digest.h"
+#include "store/lessons_save.h"
 #include "store/projects_table.h"
 #include "store/working_set_store.h"
 #include "store_fixture.h"
@@ -93,6 +94,45 @@ TEST_F(LoaderTest, TwoLessonsInOneCellKeepKeyOrder) {
     EXPECT_EQ(cell[0].weekValidity, 2);
     EXPECT_EQ(cell[1].subject, 2);
     EXPECT_TRUE(ws.grid.IsEmpty(3, 4, 2));
+}
+
+// Rows are fetched in the order of the (KBID, ClassID) and (KBID, SXLX, SXID) indexes; what the
+// loader and the save see must still follow the row keys where the order means something.
+TEST_F(LoaderTest, RowsKeepKeyOrderWhereClassOrderDiffers) {
+    Build();
+    AddPlan(kbid, grade, class1, music, t1, 2);  // after class 2's row, so the plan's fifth row
+    AddLesson(kbid, grade, class2, 2, 1, chinese, 0);
+    AddLesson(kbid, grade, class1, 2, 2, chinese, t1);
+    AddLesson(kbid, grade, class2, 3, 1, chinese, 0);
+    AddLesson(kbid, grade, class1, 3, 3, music, t2, 2);
+    AddLesson(kbid, grade, class1, 3, 3, art, t2, 1);
+    AddRestriction(kbid, u"教师受限"_s, t2, 2, 2, 0);
+    AddRestriction(kbid, u"教师受限"_s, t1, 3, 1, 0);
+    AddRestriction(kbid, u"班级受限"_s, class1, 2, 1, 0);
+    AddRestriction(kbid, u"教师受限"_s, t2, 2, 2, 1);  // the later row for the same period wins
+    AddRestriction(kbid, u"教师受限"_s, t1, 3, 1, 1);
+    for (const bool direct : {true, false}) {
+        SCOPED_TRACE(direct ? "SQLite's interface" : "Qt SQL");
+        if (!direct) qputenv("KELVORA_SQLITE_DIRECT", "0");
+        const WorkingSet ws = Load();
+        ASSERT_EQ(ws.plan.size(), 5u);
+        EXPECT_EQ(ws.plan[3].klass, 2);
+        EXPECT_EQ(ws.plan[4].klass, 1);
+        EXPECT_EQ(ws.plan[4].subject, 2);
+        EXPECT_EQ(ws.plan[4].teacher, 1);
+        const KBCell& cell = ws.grid.Cell(3, 3, 1);
+        ASSERT_EQ(cell.size(), 2u);
+        EXPECT_EQ(cell[0].subject, 2);
+        EXPECT_EQ(cell[1].subject, 3);
+        EXPECT_EQ(ws.Teacher(2).restriction->At(2, 2), kPreferred);
+        EXPECT_EQ(ws.Teacher(1).restriction->At(3, 1), kPreferred);
+        EXPECT_EQ(ws.Class(1).restriction->At(2, 1), kForbidden);
+        const auto stored = ReadStoredLessons(Db(), kbid);
+        ASSERT_TRUE(stored.has_value());
+        ASSERT_EQ(stored->size(), 5u);
+        for (std::size_t i = 1; i < stored->size(); ++i) EXPECT_LT((*stored)[i - 1].key, (*stored)[i].key);
+        qunsetenv("KELVORA_SQLITE_DIRECT");
+    }
 }
 
 TEST_F(LoaderTest, LessonsOutsideTheFormatAreIgnoredButKept) {
