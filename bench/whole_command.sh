@@ -4,6 +4,7 @@
 # slowest run) over several seeds.
 #
 #     bench/whole_command.sh [--build DIR] [--seeds N] [--repeat N] [--schools "small medium ..."]
+#                            [--improve off|SECONDS]
 #
 # For each sample school (small, medium, large and large --tight) a fresh SQLite file is made with
 # `kelvora-cli demo`; every run copies it and schedules the copy twice: "first" (an empty
@@ -13,19 +14,23 @@
 # time: loading the program before main(), printing, closing the database (SQLite copies its
 # write-ahead log into the file and flushes it to disk there) and ending the process. Then
 # `kelvora-cli projects` (a small file) and `kelvora-cli --help` show the bare start-up ("whole").
+# The improvement phase is off unless --improve gives it seconds (the command's own default is 2 s,
+# which would hide everything else).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
 seeds=5
 repeat=1
 schools="small medium large large-tight"
+improve=off
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift 2 ;;
     --seeds) seeds=$2; shift 2 ;;
     --repeat) repeat=$2; shift 2 ;;
     --schools) schools=$2; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --improve) improve=$2; shift 2 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -82,8 +87,8 @@ for school in $schools; do
   for ((s = 1; s <= seeds; ++s)); do
     for ((r = 1; r <= repeat; ++r)); do
       cp "$base" "$work/run.db"
-      measure "$school first" --db "$work/run.db" schedule --project bench --seed "$s"
-      measure "$school again" --db "$work/run.db" schedule --project bench --seed "$((s + 1000))"
+      measure "$school first" --db "$work/run.db" schedule --project bench --seed "$s" --improve "$improve"
+      measure "$school again" --db "$work/run.db" schedule --project bench --seed "$((s + 1000))" --improve "$improve"
     done
   done
   report "$school first"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "cli/cli.h"
+#include "cli/process_memory.h"
 #include "cli/timings.h"
 
 int main(int argc, char* argv[]) {
@@ -14,5 +15,6 @@ int main(int argc, char* argv[]) {
             std::chrono::nanoseconds(std::strtoll(started, nullptr, 10))));
     else
         kelvora::cli::timings::Start();
+    kelvora::cli::KeepFreedMemoryInProcess();
     return kelvora::cli::RunCli(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/process_memory.h"
 #include "cli/timings.h"
 
 namespace {
@@ -48,6 +49,7 @@ int RunFull(char* argv[]) {
 
 int main(int argc, char* argv[]) {
     kelvora::cli::timings::Start();
+    kelvora::cli::KeepFreedMemoryInProcess();
     if (const std::optional<int> code = kelvora::cli::RunLightCli(argc, argv)) return *code;
     return RunFull(argv);
 }
