@@ -127,7 +127,8 @@ QString Database::OpenFile(const QString& path) {
         return Fail(probeError);
     }
     // Checked before anything is written (the journal mode below is stored in the file).
-    if (!HasSchema(db) && !db.tables(QSql::TableType(QSql::Tables | QSql::Views)).isEmpty()) {
+    const bool hasSchema = HasSchema(db);
+    if (!hasSchema && !db.tables(QSql::TableType(QSql::Tables | QSql::Views)).isEmpty()) {
         db = QSqlDatabase();
         return Fail(ForeignDatabaseMessage(path));
     }
@@ -138,7 +139,7 @@ QString Database::OpenFile(const QString& path) {
         pragma.exec(u"PRAGMA journal_mode = WAL"_s);
         pragma.exec(u"PRAGMA synchronous = NORMAL"_s);
     }
-    if (QString err = HasSchema(db) ? UpgradeSchema(db) : CreateSchema(db); !err.isEmpty()) {
+    if (QString err = hasSchema ? UpgradeSchema(db) : CreateSchema(db); !err.isEmpty()) {
         db = QSqlDatabase();
         return Fail(err);
     }

@@ -2,6 +2,8 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -178,6 +180,9 @@ QString AbsenceTablesStep(const QSqlDatabase& db, bool postgres) {
     return {};
 }
 
+// The tables the upgrade steps below add, in step order.
+const char* const kUpgradeTables[] = {"ZHState", kTermTable.name, kAbsenceTable.name, kChangeTable.name};
+
 }  // namespace
 
 QStringList TableNames() {
@@ -269,6 +274,14 @@ QString CreateSchema(QSqlDatabase& db) {
 
 QString UpgradeSchema(QSqlDatabase& db) {
     if (!HasSchema(db)) return u"数据库中没有排课系统的表，不能升级"_s;
+    // A file that has every step's tables is opened without the steps' transactions (most opens).
+    if (DialectOf(db) == Dialect::SQLite) {
+        const QStringList tables = db.tables();
+        const bool upgraded = std::all_of(
+            std::begin(kUpgradeTables), std::end(kUpgradeTables),
+            [&](const char* t) { return tables.contains(QLatin1StringView(t), Qt::CaseInsensitive); });
+        if (upgraded) return {};
+    }
     // Step 1: ZHState, the per-account state (the project an account works on, failed sign-ins);
     // it takes its own transaction and lock.
     if (QString err = EnsureAccountStateTable(db); !err.isEmpty()) return err;
