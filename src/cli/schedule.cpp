@@ -92,14 +92,11 @@ int CliSchedule(CliContext& ctx) {
         ctx.err << "schedule: no project named " << project.trimmed() << Qt::endl;
         return kExitUsage;
     }
-    // Taken before loading: a save by someone else in between is then reported, never overwritten.
-    const std::optional<QByteArray> loadedLessons = store::StoredLessonsDigest(db, info->kbid, &readError);
-    if (!loadedLessons) {
-        ctx.err << "schedule: cannot read the project's lessons: " << readError << Qt::endl;
-        return kExitUsage;
-    }
+    // The digest of the lessons as loaded: a save by someone else since is then reported, never
+    // overwritten.
+    QByteArray loadedLessons;
     WorkingSet ws;
-    if (QString e = store::LoadWorkingSet(db, info->kbid, ws); !e.isEmpty()) {
+    if (QString e = store::LoadWorkingSet(db, info->kbid, ws, {}, &loadedLessons); !e.isEmpty()) {
         ctx.err << "schedule: cannot load the project: " << e << Qt::endl;
         return kExitUsage;
     }
@@ -149,7 +146,7 @@ int CliSchedule(CliContext& ctx) {
 
     if (result.stop != AutoStop::EmptyTable) {
         timings::EndPhase("other");
-        const store::CheckedSave saved = store::SaveWorkingSetIfUnchanged(db, ws, *loadedLessons);
+        const store::CheckedSave saved = store::SaveWorkingSetIfUnchanged(db, ws, loadedLessons);
         if (saved.status == store::CheckedSave::Status::ChangedSinceLoad) {
             ctx.err << "schedule: the project's timetable was saved by another program or user while "
                        "scheduling; nothing was saved"

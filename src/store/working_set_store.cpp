@@ -40,8 +40,14 @@ struct KeyMaps {
 
 class Loader {
 public:
-    Loader(const QSqlDatabase& db, int kbid, WorkingSet& ws, const std::function<void()>& step)
-        : m_db(db), m_direct(sqlite::Connection::Of(db)), m_kbid(kbid), m_ws(ws), m_step(step) {}
+    Loader(const QSqlDatabase& db, int kbid, WorkingSet& ws, const std::function<void()>& step,
+           QByteArray* digest)
+        : m_db(db),
+          m_direct(sqlite::Connection::Of(db)),
+          m_kbid(kbid),
+          m_ws(ws),
+          m_step(step),
+          m_digest(digest) {}
 
     QString Run() {
         const auto project = FindProject(m_db, m_kbid);
@@ -261,30 +267,36 @@ private:
         return err;
     }
 
+    // Every stored lesson of the project is read once, in key order: the digest (when asked for)
+    // covers them all, the grid takes those inside the format (each cell's lessons in key order).
     QString LoadLessons() {
+        QString err;
+        const std::optional<std::vector<StoredLesson>> rows = ReadStoredLessons(m_db, m_kbid, &err);
+        if (!rows) return err;
+        if (m_digest) *m_digest = LessonsDigest(*rows);
+        Step();
         if (m_ws.classes.empty()) return {};
         m_ws.grid.Reset(m_days, m_periods, static_cast<int>(m_ws.classes.size()));
-        return Each(
-            u"SELECT ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, LTJS, ZXKS FROM ClassKB "
-            // Each class's lessons in key order (what a period's lessons are listed by), in the order of
-            // the (KBID, ClassID) index so that SQLite need not sort them.
-            "WHERE KBID = ? AND ZS >= 2 AND ZS <= ? AND JS >= 1 AND JS <= ? ORDER BY ClassID, ClassKBID"_s,
-            [&](const Row& q) {
-                const int klass = KeyMaps::Of(m_keys.klass, q.Int(0));
-                if (klass == 0) return;
-                LessonEntry e;
-                e.subject = KeyMaps::Of(m_keys.subject, q.Int(3));
-                // A lesson whose subject no longer exists cannot be shown or checked: it is dropped.
-                if (e.subject == 0) return;
-                e.teacher = KeyMaps::Of(m_keys.teacher, q.Int(4));
-                e.venue = KeyMaps::Of(m_keys.venue, q.Int(5));
-                e.weekValidity = q.Int(6);
-                e.manual = q.Int(7);
-                e.blockLength = q.Int(8);
-                e.blockPos = q.Int(9);
-                m_ws.grid.Append(q.Int(1), q.Int(2), klass, e);
-            },
-            {m_days + 1, m_periods});
+        for (const StoredLesson& row : *rows) {
+            // GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, LTJS, ZXKS
+            const LessonFields& f = row.fields;
+            const int day = f[2], period = f[3];
+            if (day < 2 || day > m_days + 1 || period < 1 || period > m_periods) continue;
+            const int klass = KeyMaps::Of(m_keys.klass, f[1]);
+            if (klass == 0) continue;
+            LessonEntry e;
+            e.subject = KeyMaps::Of(m_keys.subject, f[4]);
+            // A lesson whose subject no longer exists cannot be shown or checked: it is dropped.
+            if (e.subject == 0) continue;
+            e.teacher = KeyMaps::Of(m_keys.teacher, f[5]);
+            e.venue = KeyMaps::Of(m_keys.venue, f[6]);
+            e.weekValidity = f[7];
+            e.manual = f[8];
+            e.blockLength = f[9];
+            e.blockPos = f[10];
+            m_ws.grid.Append(day, period, klass, e);
+        }
+        return {};
     }
 
     const QSqlDatabase& m_db;
@@ -292,6 +304,7 @@ private:
     int m_kbid;
     WorkingSet& m_ws;
     const std::function<void()>& m_step;
+    QByteArray* m_digest;
     KeyMaps m_keys;
     int m_days = 0;
     int m_periods = 0;
@@ -301,10 +314,10 @@ private:
 }  // namespace
 
 QString LoadWorkingSet(const QSqlDatabase& db, int kbid, WorkingSet& ws,
-                       const std::function<void()>& progressStep) {
+                       const std::function<void()>& progressStep, QByteArray* lessonsDigest) {
     ws.Clear();
     if (kbid == 0) return {};
-    Loader loader(db, kbid, ws, progressStep);
+    Loader loader(db, kbid, ws, progressStep, lessonsDigest);
     QString err = loader.Run();
     if (!err.isEmpty()) ws.Clear();
     return err;

@@ -1,6 +1,7 @@
 #pragma once
 // Loading the open project into the WorkingSet and saving its placed lessons back.
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
@@ -21,9 +22,10 @@ inline constexpr int kLoadSteps = 19;
 // Fills `ws` with project `kbid` (base data, plan, restrictions inside the format, rules and the
 // placed lessons inside the format) and marks the project open (OpenFlag 1 on it, 0 elsewhere).
 // `kbid` 0 or a missing project leaves `ws` cleared. Returns the error text, empty on success;
-// on error `ws` is cleared.
+// on error `ws` is cleared. With `lessonsDigest`, it receives the digest of the project's stored
+// lessons as read for the grid (what StoredLessonsDigest gives, without reading them twice).
 QString LoadWorkingSet(const QSqlDatabase& db, int kbid, WorkingSet& ws,
-                       const std::function<void()>& progressStep = {});
+                       const std::function<void()>& progressStep = {}, QByteArray* lessonsDigest = nullptr);
 
 // Writes the placed lessons (ClassKB rows of the project replaced by the cells' entries, in cell
 // order) and the plan's executed and manual counts, in one transaction. On failure nothing changes

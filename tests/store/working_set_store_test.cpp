@@ -140,12 +140,17 @@ TEST_F(LoaderTest, LessonsOutsideTheFormatAreIgnoredButKept) {
     AddLesson(kbid, grade, class1, 7, 1, chinese, t1);   // Saturday not taught
     AddLesson(kbid, grade, class1, 2, 12, chinese, t1);  // period beyond P
     AddLesson(kbid, grade, class1, 2, 2, chinese, t1);
-    const WorkingSet ws = Load();
+    AddLesson(kbid, grade, 999, 2, 3, chinese, t1);  // of a class that no longer exists
+    WorkingSet ws;
+    QByteArray digest;
+    ASSERT_EQ(LoadWorkingSet(Db(), kbid, ws, {}, &digest), QString());
     int lessons = 0;
     for (int d = 2; d <= 6; ++d)
         for (int p = 1; p <= 11; ++p) lessons += static_cast<int>(ws.grid.Cell(d, p, 1).size());
     EXPECT_EQ(lessons, 1);
-    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM ClassKB"_s), 3);
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM ClassKB"_s), 4);
+    // The digest taken with the load covers every stored row, as the save compares it.
+    EXPECT_EQ(digest, StoredLessonsDigest(Db(), kbid).value());
 }
 
 struct WeekendCase {
