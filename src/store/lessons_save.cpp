@@ -374,18 +374,23 @@ std::optional<std::vector<StoredLesson>> ReadStoredLessons(const QSqlDatabase& d
 
 QByteArray LessonsDigest(std::span<const StoredLesson> rows) {
     // One "v|v|...|v|\n" line per row, the values in decimal: what the database's own text of the
-    // integer fields gives.
+    // integer fields gives. Hashed a few dozen lines at a time rather than as one large text.
     constexpr std::size_t kMaxLine = 11 * 12 + 1;
-    std::string text(rows.size() * kMaxLine, '\0');
-    char* out = text.data();
-    for (const StoredLesson& r : rows) {
-        for (int v : r.fields) {
-            out = std::to_chars(out, out + 11, v).ptr;
-            *out++ = '|';
+    constexpr std::size_t kLinesPerBlock = 64;
+    std::array<char, kMaxLine * kLinesPerBlock> block;
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (std::size_t first = 0; first < rows.size(); first += kLinesPerBlock) {
+        char* out = block.data();
+        for (const StoredLesson& r : rows.subspan(first, std::min(kLinesPerBlock, rows.size() - first))) {
+            for (int v : r.fields) {
+                out = std::to_chars(out, out + 11, v).ptr;
+                *out++ = '|';
+            }
+            *out++ = '\n';
         }
-        *out++ = '\n';
+        hash.addData(QByteArrayView(block.data(), out - block.data()));
     }
-    return QCryptographicHash::hash(QByteArrayView(text.data(), out - text.data()), QCryptographicHash::Sha1);
+    return hash.result();
 }
 
 std::vector<std::vector<LessonFields>> LessonsOfWorkingSet(const WorkingSet& ws) {
