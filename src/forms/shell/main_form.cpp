@@ -421,10 +421,10 @@ QString TMainForm::TryLoadProject(int kbid, const std::function<void()>& progres
     if (!m_db.IsOpen()) {
         error = u"数据库没有打开。"_s;
     } else {
-        // Taken before loading: a save by someone else in between is then asked about, never
-        // silently overwritten.
-        m_loadedLessons = store::StoredLessonsDigest(m_db.Connection(), kbid, &error).value_or(QByteArray());
-        if (error.isEmpty()) error = store::LoadWorkingSet(m_db.Connection(), kbid, m_ws, progressStep);
+        // The digest of the lessons as loaded: a save by someone else since is then asked about,
+        // never silently overwritten.
+        m_loadedLessons.clear();
+        error = store::LoadWorkingSet(m_db.Connection(), kbid, m_ws, progressStep, &m_loadedLessons);
     }
     if (!error.isEmpty()) m_ws.Clear();
 
