@@ -39,6 +39,17 @@ bool InNewLesson(int at, int day, int period, int length) {
 
 LinkedLessons::LinkedLessons(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked)
     : m_ws(ws) {
+    Build(ws, planRow, segment, progress, linked, nullptr);
+}
+
+LinkedLessons::LinkedLessons(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked,
+                             bool partnered)
+    : m_ws(ws) {
+    Build(ws, planRow, segment, progress, linked, &partnered);
+}
+
+void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked,
+                          const bool* partnered) {
     const PlanRow& row = ws.plan[static_cast<std::size_t>(planRow - 1)];
     m_klass = row.klass;
     m_subject = row.subject;
@@ -95,9 +106,12 @@ LinkedLessons::LinkedLessons(const WorkingSet& ws, int planRow, int segment, boo
         }
 
         // Second teacher: the class has the subject from another teacher too.
-        for (const PlanRow& r : ws.plan)
-            m_partnered =
-                m_partnered || (r.klass == m_klass && r.subject == m_subject && r.teacher != m_teacher);
+        if (partnered)
+            m_partnered = *partnered;
+        else
+            m_partnered = std::any_of(ws.plan.begin(), ws.plan.end(), [&](const PlanRow& r) {
+                return r.klass == m_klass && r.subject == m_subject && r.teacher != m_teacher;
+            });
         if (m_partnered) {
             m_partnerOthers = CountEntries(ws, m_klass, m_range, [&](const LessonEntry& e) {
                 return e.subject == m_subject && e.teacher != m_teacher;

@@ -103,7 +103,7 @@ ItemJudge::ItemJudge(const WorkingSet& ws, const RankingLookups& lookups, const 
       m_item(item),
       m_segment(segment),
       m_range(SearchRange(ws.format, segment)),
-      m_linked(ws, item.planRow, segment, settings.subjectProgress == 1, linkedWindows) {
+      m_linked(ws, item.planRow, segment, settings.subjectProgress == 1, linkedWindows, m_facts.partner) {
     const int klass = m_row.klass, subject = m_row.subject, teacher = m_row.teacher;
     const int length = item.length;
     m_k = m_row.executed[static_cast<std::size_t>(segment)] + 1;
