@@ -306,7 +306,6 @@ bool SegmentRepair::CheapestPositions(int u, std::vector<std::pair<int, int>>& c
     // Every position the unit may take after moving the units that block it, the cheapest
     // (fewest and smallest blockers) kept; positions behind the tabu memory or blocked by units
     // placed in the last steps are left out. Returns whether such positions were left out.
-    const int positionCount = PositionCount();
     long bestCost = std::numeric_limits<long>::max();
     choices.clear();
     bool onlyTabu = false;
@@ -322,10 +321,7 @@ bool SegmentRepair::CheapestPositions(int u, std::vector<std::pair<int, int>>& c
                 const std::uint64_t at = m_placedAt[static_cast<std::size_t>(b)];
                 if (at > 0 && m_steps - at < kProtectSteps) fresh = true;
             }
-            const std::size_t tabuKey =
-                static_cast<std::size_t>(u) * static_cast<std::size_t>(positionCount) +
-                static_cast<std::size_t>(PositionIndex(d, p));
-            if (cost > 0 && (fresh || m_tabuUntil[tabuKey] > m_steps)) {
+            if (cost > 0 && (fresh || TabuUntil(u, d, p) > m_steps)) {
                 onlyTabu = true;
                 continue;
             }
@@ -343,15 +339,25 @@ void SegmentRepair::Eject(int b) {
     const ItemPosition old =
         m_pos[static_cast<std::size_t>(m_units[static_cast<std::size_t>(b)].members.front())];
     WithdrawUnit(b);
-    m_tabuUntil[static_cast<std::size_t>(b) * static_cast<std::size_t>(PositionCount()) +
-                static_cast<std::size_t>(PositionIndex(old.day, old.period))] = m_steps + 8 + m_rng() % 8;
+    SetTabu(b, old.day, old.period, m_steps + 8 + m_rng() % 8);
+}
+
+void SegmentRepair::SetTabu(int unit, int day, int period, std::uint64_t until) {
+    int& row = m_tabuRow[static_cast<std::size_t>(unit)];
+    const auto width = static_cast<std::size_t>(PositionCount());
+    if (row < 0) {
+        row = static_cast<int>(m_tabuUntil.size() / std::max<std::size_t>(width, 1));
+        m_tabuUntil.resize(m_tabuUntil.size() + std::max<std::size_t>(width, 1), 0);
+    }
+    m_tabuUntil[static_cast<std::size_t>(row) * width +
+                static_cast<std::size_t>(PositionIndex(day, period))] = until;
 }
 
 int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSteps,
                        const std::function<bool()>& stop) {
     Handover(positions);
-    const int positionCount = PositionCount();
-    m_tabuUntil.assign(m_units.size() * static_cast<std::size_t>(std::max(positionCount, 1)), 0);
+    m_tabuRow.assign(m_units.size(), -1);
+    m_tabuUntil.clear();
     m_placedAt.assign(m_units.size(), 0);
 
     std::deque<int> queue;
@@ -406,8 +412,7 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
         if (PlaceUnitChecked(u, day, period)) {
             unplaced -= static_cast<int>(m_units[static_cast<std::size_t>(u)].members.size());
         } else {
-            m_tabuUntil[static_cast<std::size_t>(u) * static_cast<std::size_t>(positionCount) +
-                        static_cast<std::size_t>(PositionIndex(day, period))] = m_steps + 8;
+            SetTabu(u, day, period, m_steps + 8);
             queue.push_back(u);
         }
         if (unplaced < best) {

@@ -82,6 +82,13 @@ private:
     bool CheapestPositions(int unit, std::vector<std::pair<int, int>>& choices);
     // Takes a blocking unit out and keeps it from its old position for a few steps.
     void Eject(int unit);
+    std::uint64_t TabuUntil(int unit, int day, int period) const {
+        const int row = m_tabuRow[static_cast<std::size_t>(unit)];
+        if (row < 0) return 0;
+        return m_tabuUntil[static_cast<std::size_t>(row) * static_cast<std::size_t>(PositionCount()) +
+                           static_cast<std::size_t>(PositionIndex(day, period))];
+    }
+    void SetTabu(int unit, int day, int period, std::uint64_t until);
     void Handover(std::vector<ItemPosition>& positions);
     void Restore(const std::vector<ItemPosition>& target);
     std::size_t CellKey(int klass, int day, int period) const {
@@ -103,7 +110,11 @@ private:
     std::vector<int> m_unitOf;                 // item -> unit
     std::vector<ItemPosition> m_pos;           // item -> position
     std::vector<std::vector<int>> m_owners;    // cell -> items covering it
-    std::vector<std::uint64_t> m_tabuUntil;    // unit x position -> step until which it is tabu
+    // The tabu memory: per unit, the step until which each position is tabu. Only the units that
+    // were ever taken out or refused get a row (most never do), so a run costs no table of every
+    // unit and position.
+    std::vector<int> m_tabuRow;                // unit -> row in m_tabuUntil, -1 none
+    std::vector<std::uint64_t> m_tabuUntil;    // rows of PositionCount() steps
     std::vector<std::uint64_t> m_placedAt;     // unit -> step it was last placed
     mutable std::vector<BlockingLesson> m_found;  // scratch of Blockers
     std::vector<ItemJudge> m_judges;              // scratch: the judges of the unit being scanned
