@@ -45,6 +45,13 @@ SegmentRepair::SegmentRepair(SegmentPlacer& placer, const ScheduleSettings& sett
     m_days = m_range.lastDay - m_range.firstDay + 1;
     m_periods = std::max(0, m_range.lastPeriod - m_range.firstPeriod + 1);
     BuildUnits();
+    std::map<std::pair<int, int>, int> slots;
+    m_staticSlot.resize(m_items.size());
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        m_staticSlot[i] =
+            slots.try_emplace({m_items[i].planRow, m_items[i].length}, static_cast<int>(slots.size()))
+                .first->second;
+    m_static.resize(slots.size());
 }
 
 void SegmentRepair::BuildUnits() {
@@ -248,24 +255,40 @@ int SegmentRepair::OwnerUnit(const BlockingLesson& lesson) const {
     return -1;
 }
 
-void SegmentRepair::JudgesOf(int unit, std::vector<ItemJudge>& judges) const {
+void SegmentRepair::JudgesOf(int unit, std::vector<ItemJudge>& judges,
+                             std::vector<const std::vector<Rule>*>& statics) const {
     judges.clear();
+    statics.clear();
     const Unit& u = m_units[static_cast<std::size_t>(unit)];
-    for (int m : u.members)
-        judges.emplace_back(m_ws, m_placer.Lookups(), m_settings, m_items[static_cast<std::size_t>(m)],
-                            m_placer.Segment(), u.linkedWindows);
+    for (int m : u.members) {
+        const ItemJudge& judge =
+            judges.emplace_back(m_ws, m_placer.Lookups(), m_settings, m_items[static_cast<std::size_t>(m)],
+                                m_placer.Segment(), u.linkedWindows);
+        std::vector<Rule>& rules =
+            m_static[static_cast<std::size_t>(m_staticSlot[static_cast<std::size_t>(m)])];
+        if (rules.empty()) {
+            rules.resize(static_cast<std::size_t>(PositionCount()));
+            for (int d = m_range.firstDay; d <= m_range.lastDay; ++d)
+                for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p)
+                    rules[static_cast<std::size_t>(PositionIndex(d, p))] = judge.StaticRule(d, p);
+        }
+        statics.push_back(&rules);
+    }
 }
 
-bool SegmentRepair::Blockers(int unit, std::span<const ItemJudge> judges, int day, int period,
+bool SegmentRepair::Blockers(int unit, std::span<const ItemJudge> judges,
+                             std::span<const std::vector<Rule>* const> statics, int day, int period,
                              std::vector<int>& blockers, Rule* firstRule,
                              std::vector<BlockingLesson>* lessons) const {
     blockers.clear();
     std::vector<BlockingLesson>& found = m_found;
     bool open = true;
     if (firstRule) *firstRule = Rule::Ok;
-    for (const ItemJudge& judge : judges) {
+    const auto at = static_cast<std::size_t>(PositionIndex(day, period));
+    for (std::size_t j = 0; j < judges.size(); ++j) {
+        const ItemJudge& judge = judges[j];
         found.clear();
-        const Rule rule = judge.Collect(day, period, found);
+        const Rule rule = judge.Collect(day, period, found, (*statics[j])[at]);
         if (firstRule && *firstRule == Rule::Ok) *firstRule = rule;
         if (lessons) lessons->insert(lessons->end(), found.begin(), found.end());
         if (RuleIsFixed(rule)) return false;
@@ -310,10 +333,10 @@ bool SegmentRepair::CheapestPositions(int u, std::vector<std::pair<int, int>>& c
     choices.clear();
     bool onlyTabu = false;
     std::vector<int> blockers;
-    JudgesOf(u, m_judges);
+    JudgesOf(u, m_judges, m_statics);
     for (int d = m_range.firstDay; d <= m_range.lastDay; ++d)
         for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p) {
-            if (!Blockers(u, m_judges, d, p, blockers, nullptr, nullptr)) continue;
+            if (!Blockers(u, m_judges, m_statics, d, p, blockers, nullptr, nullptr)) continue;
             long cost = 0;
             bool fresh = false;
             for (int b : blockers) {
@@ -396,7 +419,7 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
             continue;
         }
         const auto [day, period] = choices[static_cast<std::size_t>(m_rng() % choices.size())];
-        Blockers(u, m_judges, day, period, blockers, nullptr,
+        Blockers(u, m_judges, m_statics, day, period, blockers, nullptr,
                  nullptr);  // the grid is as CheapestPositions saw it
         for (int b : blockers) {
             Eject(b);
@@ -435,9 +458,10 @@ std::vector<UnplacedLesson> SegmentRepair::Explain(const std::vector<ItemPositio
     std::vector<int> blockers;
     std::vector<BlockingLesson> lessons;
     std::vector<ItemJudge> judges;
+    std::vector<const std::vector<Rule>*> statics;
     for (std::size_t u = 0; u < m_units.size(); ++u) {
         if (UnitPlaced(static_cast<int>(u))) continue;
-        JudgesOf(static_cast<int>(u), judges);
+        JudgesOf(static_cast<int>(u), judges, statics);
         for (int m : m_units[u].members) {
             // Lessons of one plan row and length are alike: explained once, counted.
             const WorkItem item = m_items[static_cast<std::size_t>(m)];
@@ -457,7 +481,7 @@ std::vector<UnplacedLesson> SegmentRepair::Explain(const std::vector<ItemPositio
                 for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p) {
                     Rule rule = Rule::Ok;
                     lessons.clear();
-                    if (Blockers(static_cast<int>(u), judges, d, p, blockers, &rule, &lessons))
+                    if (Blockers(static_cast<int>(u), judges, statics, d, p, blockers, &rule, &lessons))
                         ++lesson.openPositions;
                     if (rule == Rule::Ok) continue;
                     UnplacedReason& r = byRule[static_cast<std::size_t>(rule)];

@@ -70,10 +70,14 @@ private:
     void WithdrawUnit(int unit);
     // The judges of the unit's members on the grid as it stands: valid until the next placement
     // or withdrawal, so one set serves every position of a scan.
-    void JudgesOf(int unit, std::vector<ItemJudge>& judges) const;
+    // `statics` gets, per member, its static rules by position (ItemJudge::StaticRule), found once
+    // per plan row and length for the repair's lifetime.
+    void JudgesOf(int unit, std::vector<ItemJudge>& judges,
+                  std::vector<const std::vector<Rule>*>& statics) const;
     // Judges the unit at (day, period) with its members' `judges`: false when the position is
     // closed; otherwise the units blocking it are in `blockers` (distinct).
-    bool Blockers(int unit, std::span<const ItemJudge> judges, int day, int period,
+    bool Blockers(int unit, std::span<const ItemJudge> judges,
+                  std::span<const std::vector<Rule>* const> statics, int day, int period,
                   std::vector<int>& blockers, Rule* firstRule, std::vector<BlockingLesson>* lessons) const;
     int OwnerUnit(const BlockingLesson& lesson) const;
     int Weight(int unit) const;
@@ -118,6 +122,11 @@ private:
     std::vector<std::uint64_t> m_placedAt;     // unit -> step it was last placed
     mutable std::vector<BlockingLesson> m_found;  // scratch of Blockers
     std::vector<ItemJudge> m_judges;              // scratch: the judges of the unit being scanned
+    std::vector<const std::vector<Rule>*> m_statics;  // and their static rules
+    // Static rules by position, one table per (plan row, length) of the items, filled when first
+    // needed; m_staticSlot maps an item to its table.
+    std::vector<int> m_staticSlot;
+    mutable std::vector<std::vector<Rule>> m_static;
     std::uint64_t m_steps = 0;
     int m_unplacedNow = 0;
     int m_currentClass = 0;
