@@ -366,21 +366,25 @@ void SegmentRepair::Eject(int b) {
 }
 
 void SegmentRepair::SetTabu(int unit, int day, int period, std::uint64_t until) {
-    int& row = m_tabuRow[static_cast<std::size_t>(unit)];
-    const auto width = static_cast<std::size_t>(PositionCount());
-    if (row < 0) {
-        row = static_cast<int>(m_tabuUntil.size() / std::max<std::size_t>(width, 1));
-        m_tabuUntil.resize(m_tabuUntil.size() + std::max<std::size_t>(width, 1), 0);
+    const int position = PositionIndex(day, period);
+    int& head = m_tabuHead[static_cast<std::size_t>(unit)];
+    for (int i = head; i >= 0;) {
+        TabuLink& link = m_tabu[static_cast<std::size_t>(i)];
+        if (link.position == position) {
+            link.until = until;
+            return;
+        }
+        i = link.next;
     }
-    m_tabuUntil[static_cast<std::size_t>(row) * width +
-                static_cast<std::size_t>(PositionIndex(day, period))] = until;
+    m_tabu.push_back(TabuLink{until, position, head});
+    head = static_cast<int>(m_tabu.size()) - 1;
 }
 
 int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSteps,
                        const std::function<bool()>& stop) {
     Handover(positions);
-    m_tabuRow.assign(m_units.size(), -1);
-    m_tabuUntil.clear();
+    m_tabuHead.assign(m_units.size(), -1);
+    m_tabu.clear();
     m_placedAt.assign(m_units.size(), 0);
 
     std::deque<int> queue;

@@ -87,10 +87,13 @@ private:
     // Takes a blocking unit out and keeps it from its old position for a few steps.
     void Eject(int unit);
     std::uint64_t TabuUntil(int unit, int day, int period) const {
-        const int row = m_tabuRow[static_cast<std::size_t>(unit)];
-        if (row < 0) return 0;
-        return m_tabuUntil[static_cast<std::size_t>(row) * static_cast<std::size_t>(PositionCount()) +
-                           static_cast<std::size_t>(PositionIndex(day, period))];
+        const int position = PositionIndex(day, period);
+        for (int i = m_tabuHead[static_cast<std::size_t>(unit)]; i >= 0;) {
+            const TabuLink& link = m_tabu[static_cast<std::size_t>(i)];
+            if (link.position == position) return link.until;
+            i = link.next;
+        }
+        return 0;
     }
     void SetTabu(int unit, int day, int period, std::uint64_t until);
     void Handover(std::vector<ItemPosition>& positions);
@@ -114,11 +117,16 @@ private:
     std::vector<int> m_unitOf;                 // item -> unit
     std::vector<ItemPosition> m_pos;           // item -> position
     std::vector<std::vector<int>> m_owners;    // cell -> items covering it
-    // The tabu memory: per unit, the step until which each position is tabu. Only the units that
-    // were ever taken out or refused get a row (most never do), so a run costs no table of every
-    // unit and position.
-    std::vector<int> m_tabuRow;                // unit -> row in m_tabuUntil, -1 none
-    std::vector<std::uint64_t> m_tabuUntil;    // rows of PositionCount() steps
+    // The tabu memory: per unit, a chain of (position, step until which it is tabu) links in one
+    // pool. A unit is taken out of a few positions in a run at most, so this costs a few links
+    // where a table of every unit and position costs a megabyte of fresh memory per round.
+    struct TabuLink {
+        std::uint64_t until = 0;
+        int position = 0;
+        int next = -1;
+    };
+    std::vector<int> m_tabuHead;  // unit -> first link, -1 none
+    std::vector<TabuLink> m_tabu;
     std::vector<std::uint64_t> m_placedAt;     // unit -> step it was last placed
     mutable std::vector<BlockingLesson> m_found;  // scratch of Blockers
     std::vector<ItemJudge> m_judges;              // scratch: the judges of the unit being scanned
