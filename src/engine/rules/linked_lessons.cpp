@@ -56,7 +56,6 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
     m_teacher = row.teacher;
     m_range = SegmentRange(ws.format, segment);
     if (!m_range.IsSet() || !ValidClass(ws, m_klass)) return;
-    m_own = CountLessons(ws, m_klass, m_subject, m_teacher, m_range);
 
     if (linked) {
         // The placed lesson's own group (its first one) and what it follows there.
@@ -145,6 +144,9 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
             }
         }
     }
+
+    // Only the group and second-teacher rules compare the row's own count (most rows have neither).
+    if (m_hasGroup || m_partnered) m_own = CountLessons(ws, m_klass, m_subject, m_teacher, m_range);
 
     // Progress: main-segment lessons with a teacher, of classes whose subject has no block rule.
     m_progress = progress && segment == kSegMain && m_teacher != 0 &&
