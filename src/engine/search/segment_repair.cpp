@@ -52,6 +52,11 @@ SegmentRepair::SegmentRepair(SegmentPlacer& placer, const ScheduleSettings& sett
             slots.try_emplace({m_items[i].planRow, m_items[i].length}, static_cast<int>(slots.size()))
                 .first->second;
     m_static.resize(slots.size());
+    m_itemLesson.resize(m_items.size());
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const PlanRow& row = m_ws.plan[static_cast<std::size_t>(m_items[i].planRow - 1)];
+        m_itemLesson[i] = {row.subject, row.teacher};
+    }
 }
 
 void SegmentRepair::BuildUnits() {
@@ -248,8 +253,8 @@ int SegmentRepair::OwnerUnit(const BlockingLesson& lesson) const {
     if (lesson.lesson.manual != 0) return -1;
     if (lesson.klass < 1 || lesson.klass > static_cast<int>(m_ws.classes.size())) return -1;
     for (int i : m_owners[CellKey(lesson.klass, lesson.day, lesson.period)]) {
-        const PlanRow& row = m_ws.plan[static_cast<std::size_t>(m_items[static_cast<std::size_t>(i)].planRow - 1)];
-        if (row.subject == lesson.lesson.subject && row.teacher == lesson.lesson.teacher)
+        const ItemLesson& own = m_itemLesson[static_cast<std::size_t>(i)];
+        if (own.subject == lesson.lesson.subject && own.teacher == lesson.lesson.teacher)
             return m_unitOf[static_cast<std::size_t>(i)];
     }
     return -1;

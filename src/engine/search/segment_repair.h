@@ -115,6 +115,12 @@ private:
     int m_periods = 0;
     std::vector<Unit> m_units;
     std::vector<int> m_unitOf;                 // item -> unit
+    // Item -> its plan row's subject and teacher, at hand for naming the owner of a blocking lesson.
+    struct ItemLesson {
+        int subject = 0;
+        int teacher = 0;
+    };
+    std::vector<ItemLesson> m_itemLesson;
     std::vector<ItemPosition> m_pos;           // item -> position
     std::vector<std::vector<int>> m_owners;    // cell -> items covering it
     // The tabu memory: per unit, a chain of (position, step until which it is tabu) links in one
