@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "engine/audit/audit_rules.h"
 
@@ -34,12 +36,50 @@ struct Walk {
     }
 };
 
-// The first plan row of the lesson's class, subject and teacher; nullptr when it has none.
-const PlanRow* RowOf(const Index& ix, const Entry& e) {
-    for (const PlanRow& r : ix.snap.plan)
-        if (r.klass == e.klass && r.subject == e.subject && r.teacher == e.teacher) return &r;
-    return nullptr;
-}
+// Whether a set of values (teachers of a class's subject, grades or subjects of a teacher) holds
+// one other than a given value, known from its first value and whether a second one was seen.
+struct Values {
+    bool seen = false;
+    bool many = false;
+    int first = 0;
+    void Add(int v) {
+        if (!seen) {
+            seen = true;
+            first = v;
+        } else if (v != first) {
+            many = true;
+        }
+    }
+    bool HasOtherThan(int v) const { return seen && (many || first != v); }
+};
+
+// What the rules ask of the plan for every lesson, gathered in one pass over it: asking the
+// plan row by row for each of a few thousand lessons was most of the audit's time.
+struct PlanFacts {
+    std::map<std::tuple<int, int, int>, const PlanRow*> firstRow;  // (class, subject, teacher)
+    std::map<std::pair<int, int>, Values> teachersOf;              // (class, subject)
+    std::map<int, std::pair<Values, Values>> ofTeacher;            // teacher -> grades, subjects
+    // (grade, subject, teacher) -> the classes that can follow it in progress.
+    std::map<std::tuple<int, int, int>, std::set<int>> progressClasses;
+
+    explicit PlanFacts(const Index& ix) {
+        for (const PlanRow& r : ix.snap.plan) {
+            firstRow.try_emplace({r.klass, r.subject, r.teacher}, &r);
+            teachersOf[{r.klass, r.subject}].Add(r.teacher);
+            auto& [grades, subjects] = ofTeacher[r.teacher];
+            grades.Add(r.grade);
+            subjects.Add(r.subject);
+            if (ix.snap.settings.subjectProgress == 1 && ix.KnownClass(r.klass) &&
+                ix.BlockRuleOf(r.klass, r.subject) == nullptr)
+                progressClasses[{r.grade, r.subject, r.teacher}].insert(r.klass);
+        }
+    }
+    // The first plan row of the lesson's class, subject and teacher; nullptr when it has none.
+    const PlanRow* RowOf(const Entry& e) const {
+        const auto it = firstRow.find({e.klass, e.subject, e.teacher});
+        return it == firstRow.end() ? nullptr : it->second;
+    }
+};
 
 bool BlockMate(const Entry& e, const Entry& o, int wantPos) {
     return o.subject == e.subject && o.teacher == e.teacher && o.blockLength == e.blockLength &&
@@ -130,11 +170,9 @@ void Group(const Index& ix, const Entry& e, std::vector<Finding>& out) {
 
 // The same for a subject the class has from two teachers: the lesson stands with the other
 // teacher's lesson.
-void Partner(const Index& ix, const Entry& e, std::vector<Finding>& out) {
-    const bool partnered = std::any_of(ix.snap.plan.begin(), ix.snap.plan.end(), [&](const PlanRow& r) {
-        return r.klass == e.klass && r.subject == e.subject && r.teacher != e.teacher;
-    });
-    if (!partnered) return;
+void Partner(const Index& ix, const PlanFacts& plan, const Entry& e, std::vector<Finding>& out) {
+    const auto teachers = plan.teachersOf.find({e.klass, e.subject});
+    if (teachers == plan.teachersOf.end() || !teachers->second.HasOtherThan(e.teacher)) return;
     const Walk walk{ix};
     const int segment = ix.SegmentOf(e.period);
     bool met = false;
@@ -173,22 +211,20 @@ std::vector<std::pair<Pos, Pos>> LessonsInOrder(const Index& ix, int klass, int 
     return lessons;
 }
 
-void Progress(const Index& ix, const Entry& e, std::vector<Finding>& out) {
+void Progress(const Index& ix, const PlanFacts& plan, const Entry& e, std::vector<Finding>& out) {
     if (e.teacher == 0 || e.blockLength > 1 || ix.SegmentOf(e.period) != 1) return;
     if (ix.BlockRuleOf(e.klass, e.subject) != nullptr) return;
-    const PlanRow* own = RowOf(ix, e);
+    const PlanRow* own = plan.RowOf(e);
     const int grade = own != nullptr ? own->grade : ix.GradeOf(e.klass);
     const auto mine = LessonsInOrder(ix, e.klass, e.subject, e.teacher);
     const Pos at{e.day, e.period};
     std::size_t k = 0;  // 1-based number of the lesson holding this cell
     for (std::size_t i = 0; i < mine.size() && k == 0; ++i)
         if (mine[i].first <= at && at <= mine[i].second) k = i + 1;
-    std::set<int> parallel;
-    for (const PlanRow& r : ix.snap.plan)
-        if (r.grade == grade && r.klass != e.klass && r.subject == e.subject && r.teacher == e.teacher &&
-            ix.KnownClass(r.klass) && ix.BlockRuleOf(r.klass, r.subject) == nullptr)
-            parallel.insert(r.klass);
-    for (const int other : parallel) {
+    const auto parallel = plan.progressClasses.find({grade, e.subject, e.teacher});
+    if (parallel == plan.progressClasses.end()) return;
+    for (const int other : parallel->second) {
+        if (other == e.klass) continue;
         const auto theirs = LessonsInOrder(ix, other, e.subject, e.teacher);
         const bool afterPrevious = k < 2 || k - 1 > theirs.size() || theirs[k - 2].second < at;
         const bool beforeNext = k + 1 > theirs.size() || at < theirs[k].first;
@@ -196,16 +232,15 @@ void Progress(const Index& ix, const Entry& e, std::vector<Finding>& out) {
     }
 }
 
-void Days(const Index& ix, const Entry& e, std::vector<Finding>& out) {
+void Days(const Index& ix, const PlanFacts& plan, const Entry& e, std::vector<Finding>& out) {
     if (e.teacher == 0) return;
     const ScheduleSettings& s = ix.snap.settings;
-    const PlanRow* own = RowOf(ix, e);
+    const PlanRow* own = plan.RowOf(e);
     const int grade = own != nullptr ? own->grade : ix.GradeOf(e.klass);
     bool manyGrades = false, manySubjects = false;
-    for (const PlanRow& r : ix.snap.plan) {
-        if (r.teacher != e.teacher) continue;
-        manyGrades = manyGrades || r.grade != grade;
-        manySubjects = manySubjects || r.subject != e.subject;
+    if (const auto it = plan.ofTeacher.find(e.teacher); it != plan.ofTeacher.end()) {
+        manyGrades = it->second.first.HasOtherThan(grade);
+        manySubjects = it->second.second.HasOtherThan(e.subject);
     }
     const bool grades = s.teacherCrossGrade == 1 && manyGrades;
     const bool subjects = s.teacherCrossSubject == 1 && manySubjects;
@@ -225,14 +260,15 @@ void Days(const Index& ix, const Entry& e, std::vector<Finding>& out) {
 }  // namespace
 
 void SequenceRules(const Index& ix, const AuditOptions& options, std::vector<Finding>& out) {
+    const PlanFacts plan(ix);
     for (const Entry& e : ix.entries) {
         if (options.sideBySide) SideBySide(ix, e, out);
         if (!e.automatic) continue;  // the rules below bind the automatic run, not the hand
         Blocks(ix, e, out);
         Group(ix, e, out);
-        Partner(ix, e, out);
-        if (ix.snap.settings.subjectProgress == 1) Progress(ix, e, out);
-        Days(ix, e, out);
+        Partner(ix, plan, e, out);
+        if (ix.snap.settings.subjectProgress == 1) Progress(ix, plan, e, out);
+        Days(ix, plan, e, out);
     }
     VenueNumbering(ix, out);
 }

@@ -39,13 +39,23 @@ bool InNewLesson(int at, int day, int period, int length) {
 
 LinkedLessons::LinkedLessons(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked)
     : m_ws(ws) {
+    Build(ws, planRow, segment, progress, linked, nullptr);
+}
+
+LinkedLessons::LinkedLessons(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked,
+                             bool partnered)
+    : m_ws(ws) {
+    Build(ws, planRow, segment, progress, linked, &partnered);
+}
+
+void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked,
+                          const bool* partnered) {
     const PlanRow& row = ws.plan[static_cast<std::size_t>(planRow - 1)];
     m_klass = row.klass;
     m_subject = row.subject;
     m_teacher = row.teacher;
     m_range = SegmentRange(ws.format, segment);
     if (!m_range.IsSet() || !ValidClass(ws, m_klass)) return;
-    m_own = CountLessons(ws, m_klass, m_subject, m_teacher, m_range);
 
     if (linked) {
         // The placed lesson's own group (its first one) and what it follows there.
@@ -95,9 +105,12 @@ LinkedLessons::LinkedLessons(const WorkingSet& ws, int planRow, int segment, boo
         }
 
         // Second teacher: the class has the subject from another teacher too.
-        for (const PlanRow& r : ws.plan)
-            m_partnered =
-                m_partnered || (r.klass == m_klass && r.subject == m_subject && r.teacher != m_teacher);
+        if (partnered)
+            m_partnered = *partnered;
+        else
+            m_partnered = std::any_of(ws.plan.begin(), ws.plan.end(), [&](const PlanRow& r) {
+                return r.klass == m_klass && r.subject == m_subject && r.teacher != m_teacher;
+            });
         if (m_partnered) {
             m_partnerOthers = CountEntries(ws, m_klass, m_range, [&](const LessonEntry& e) {
                 return e.subject == m_subject && e.teacher != m_teacher;
@@ -131,6 +144,9 @@ LinkedLessons::LinkedLessons(const WorkingSet& ws, int planRow, int segment, boo
             }
         }
     }
+
+    // Only the group and second-teacher rules compare the row's own count (most rows have neither).
+    if (m_hasGroup || m_partnered) m_own = CountLessons(ws, m_klass, m_subject, m_teacher, m_range);
 
     // Progress: main-segment lessons with a teacher, of classes whose subject has no block rule.
     m_progress = progress && segment == kSegMain && m_teacher != 0 &&

@@ -33,12 +33,18 @@ public:
     // by the automatic run. `progress`: "课程进度" is strict. `linked` false leaves out the group
     // and second-teacher rules (for lessons placed together with their partners as one unit).
     LinkedLessons(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked = true);
+    // The same when the caller already knows whether the class has the row's subject from another
+    // teacher too (the question otherwise costs a pass over the whole plan).
+    LinkedLessons(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked, bool partnered);
 
     // The first rule (GroupWindow, PartnerWindow, ProgressWindow) that a new lesson at periods
     // period..period+length-1 of the day breaks; Ok when it breaks none.
     Rule Judge(int day, int period, int length) const;
 
 private:
+    void Build(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked,
+               const bool* partnered);
+
     // A cell of the week as one number, ordered day by day and period by period.
     static int At(int day, int period) { return day * 256 + period; }
 

@@ -256,15 +256,23 @@ void ShuffleOrders(int firstDay, int lastDay, int firstPeriod, int lastPeriod, s
 
 int CheckBlockFit(const WorkingSet& ws, int day, int period, int length, int klass, int subject,
                   int teacher) {
+    if (CrossesPartOfDay(ws.format, period, length)) return 1;
+    return NextToSameLesson(ws, day, period, length, klass, subject, teacher) ? 2 : 0;
+}
+
+bool CrossesPartOfDay(const ProjectFormat& f, int period, int length) {
+    const int part = PartOfDay(f, period);
+    return part < 0 || PartOfDay(f, period + length - 1) != part;
+}
+
+bool NextToSameLesson(const WorkingSet& ws, int day, int period, int length, int klass, int subject,
+                      int teacher) {
     const ProjectFormat& f = ws.format;
     const int part = PartOfDay(f, period);
-    if (part < 0 || PartOfDay(f, period + length - 1) != part) return 1;
     if (PartOfDay(f, period - 1) == part && HasLesson(ws.grid.Cell(day, period - 1, klass), subject, teacher))
-        return 2;
-    if (PartOfDay(f, period + length) == part &&
-        HasLesson(ws.grid.Cell(day, period + length, klass), subject, teacher))
-        return 2;
-    return 0;
+        return true;
+    return PartOfDay(f, period + length) == part &&
+           HasLesson(ws.grid.Cell(day, period + length, klass), subject, teacher);
 }
 
 bool InWindow(int day, int period, int length, const Window& w, int firstPeriod, int lastPeriod) {

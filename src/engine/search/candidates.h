@@ -130,6 +130,12 @@ void ShuffleOrders(int firstDay, int lastDay, int firstPeriod, int lastPeriod, s
 // 0 when the block fits, 1 when it crosses a part of the day, 2 when a lesson of the subject and
 // teacher lies right before or after it within the same part of the day.
 int CheckBlockFit(const WorkingSet& ws, int day, int period, int length, int klass, int subject, int teacher);
+// The two halves of CheckBlockFit: whether the block crosses a part of the day (what it returns 1
+// for, fixed by the format), and, for a block that does not, whether a lesson of the subject and
+// teacher lies right before or after it (2).
+bool CrossesPartOfDay(const ProjectFormat& f, int period, int length);
+bool NextToSameLesson(const WorkingSet& ws, int day, int period, int length, int klass, int subject,
+                      int teacher);
 // Whether the block (day, periods period..period+length-1) lies inside the window, the segment's
 // periods being firstPeriod..lastPeriod.
 bool InWindow(int day, int period, int length, const Window& window, int firstPeriod, int lastPeriod);

@@ -103,7 +103,7 @@ ItemJudge::ItemJudge(const WorkingSet& ws, const RankingLookups& lookups, const 
       m_item(item),
       m_segment(segment),
       m_range(SearchRange(ws.format, segment)),
-      m_linked(ws, item.planRow, segment, settings.subjectProgress == 1, linkedWindows) {
+      m_linked(ws, item.planRow, segment, settings.subjectProgress == 1, linkedWindows, m_facts.partner) {
     const int klass = m_row.klass, subject = m_row.subject, teacher = m_row.teacher;
     const int length = item.length;
     m_k = m_row.executed[static_cast<std::size_t>(segment)] + 1;
@@ -125,9 +125,8 @@ ItemJudge::ItemJudge(const WorkingSet& ws, const RankingLookups& lookups, const 
     if (m_hasGroup)
         m_groupWin = WidenToBlock(FindGroupWindow(ws, m_group, klass, kOfKind, m_range, kind), length, m_range);
     if (m_partner)
-        m_partnerWin =
-            WidenToBlock(FindPartnerWindow(ws, klass, subject, teacher, kOfKind, m_range, kind), length, m_range);
-    if (m_progress) m_progressWin = FindProgressWindowOf(ws, m_facts.parallelRows, subject, teacher, m_k, m_range);
+        m_partnerWin = WidenToBlock(FindPartnerWindow(ws, klass, subject, teacher, kOfKind, m_range, kind),
+                                    length, m_range);
 
     const auto days = static_cast<std::size_t>(std::max(m_range.lastDay, 0) + 1);
     m_freeGrade.assign(days, 0);
@@ -140,19 +139,38 @@ ItemJudge::ItemJudge(const WorkingSet& ws, const RankingLookups& lookups, const 
     }
 }
 
-bool ItemJudge::InProgressWindow(int day, int period) const {
-    return m_progress && InWindow(day, period, m_item.length, m_progressWin, m_range.firstPeriod, m_range.lastPeriod);
+const Window& ItemJudge::ProgressWindow() const {
+    if (!m_progressWinFound) {
+        m_progressWin =
+            FindProgressWindowOf(m_ws, m_facts.parallelRows, m_row.subject, m_row.teacher, m_k, m_range);
+        m_progressWinFound = true;
+    }
+    return m_progressWin;
 }
 
-Rule ItemJudge::FixedRule(int d, int p) const {
+bool ItemJudge::InProgressWindow(int day, int period) const {
+    return m_progress &&
+           InWindow(day, period, m_item.length, ProgressWindow(), m_range.firstPeriod, m_range.lastPeriod);
+}
+
+Rule ItemJudge::StaticRule(int d, int p) const {
     const int length = m_item.length;
-    if (CheckBlockFit(m_ws, d, p, length, m_row.klass, m_row.subject, m_row.teacher) == 1)
-        return Rule::BlockCrossesPart;
+    if (CrossesPartOfDay(m_ws.format, p, length)) return Rule::BlockCrossesPart;
     if (const auto v = CheckRestrictions(m_ws, d, p, length, m_venue, m_row.teacher, m_row.subject, m_row.klass);
         v != PlacementVerdict::Ok)
         return RuleOf(v);
     if (length > 1 && (p < m_facts.consecutive.firstPeriod || p + length - 1 > m_facts.consecutive.lastPeriod))
         return Rule::OutsideConsecutiveRange;
+    return Rule::Ok;
+}
+
+Rule ItemJudge::FixedRule(int d, int p) const {
+    if (const Rule fixed = StaticRule(d, p); fixed != Rule::Ok) return fixed;
+    return LinkedRule(d, p);
+}
+
+Rule ItemJudge::LinkedRule(int d, int p) const {
+    const int length = m_item.length;
     if (const Rule linked = m_linked.Judge(d, p, length); linked != Rule::Ok) return linked;
     // The repair keeps to the run's order too, so that what it leaves stays in that order.
     if (m_hasGroup && !InWindow(d, p, length, m_groupWin, m_range.firstPeriod, m_range.lastPeriod))
@@ -201,14 +219,20 @@ Rule ItemJudge::Judge(int d, int p) const {
 }
 
 Rule ItemJudge::Collect(int d, int p, std::vector<BlockingLesson>& out) const {
-    if (const Rule fixed = FixedRule(d, p); fixed != Rule::Ok) return fixed;
+    return Collect(d, p, out, StaticRule(d, p));
+}
+
+Rule ItemJudge::Collect(int d, int p, std::vector<BlockingLesson>& out, Rule staticRule) const {
+    if (staticRule != Rule::Ok) return staticRule;
+    if (const Rule fixed = LinkedRule(d, p); fixed != Rule::Ok) return fixed;
     const int length = m_item.length;
     const int klass = m_row.klass, subject = m_row.subject, teacher = m_row.teacher;
     Rule first = Rule::Ok;
     auto fail = [&](Rule r) {
         if (first == Rule::Ok) first = r;
     };
-    if (CheckBlockFit(m_ws, d, p, length, klass, subject, teacher) == 2) {
+    // The block does not cross a part of the day (a static rule), so CheckBlockFit's 2 is this.
+    if (NextToSameLesson(m_ws, d, p, length, klass, subject, teacher)) {
         fail(Rule::NextToSameLesson);
         for (const int q : {p - 1, p + length})
             if (q >= 1 && q <= m_ws.format.PeriodCount())

@@ -37,6 +37,12 @@ public:
     // to `out`. Returns the first failing rule, Ok when the position is open. It keeps to the
     // run's order as well (InRunOrder), so the repair takes the positions the search would.
     Rule Collect(int day, int period, std::vector<BlockingLesson>& out) const;
+    // The rules that no lesson opens or closes (the shape of the day, the "×" marks, the
+    // consecutive rule's period range): the first failing one, Ok when none. They depend on the
+    // position alone, so a caller judging one item often may keep them.
+    Rule StaticRule(int day, int period) const;
+    // Collect with StaticRule(day, period) already known.
+    Rule Collect(int day, int period, std::vector<BlockingLesson>& out, Rule staticRule) const;
 
     // The automatic run's own order on top of the rules: the k-th lesson of a row placed (k = its
     // lessons placed + 1) goes to the k-th lesson of its combined group or second teacher and, with
@@ -56,6 +62,10 @@ public:
 
 private:
     Rule FixedRule(int day, int period) const;
+    // The fixed rules after the static ones: the lessons the item is tied to.
+    Rule LinkedRule(int day, int period) const;
+    // The progress window, found when first asked (the repair never asks for it unless strict).
+    const Window& ProgressWindow() const;
 
     const WorkingSet& m_ws;
     const RankingLookups::RowFacts& m_facts;
@@ -71,7 +81,9 @@ private:
     bool m_hasGroup = false;
     bool m_partner = false;
     bool m_progress = false;
-    Window m_groupWin, m_partnerWin, m_progressWin;
+    Window m_groupWin, m_partnerWin;
+    mutable Window m_progressWin;
+    mutable bool m_progressWinFound = false;
     LinkedLessons m_linked;  // the group, second-teacher and progress rules on the whole week
     std::vector<std::int8_t> m_freeGrade, m_freeSubject;  // by day number
 };

@@ -45,6 +45,18 @@ SegmentRepair::SegmentRepair(SegmentPlacer& placer, const ScheduleSettings& sett
     m_days = m_range.lastDay - m_range.firstDay + 1;
     m_periods = std::max(0, m_range.lastPeriod - m_range.firstPeriod + 1);
     BuildUnits();
+    std::map<std::pair<int, int>, int> slots;
+    m_staticSlot.resize(m_items.size());
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        m_staticSlot[i] =
+            slots.try_emplace({m_items[i].planRow, m_items[i].length}, static_cast<int>(slots.size()))
+                .first->second;
+    m_static.resize(slots.size());
+    m_itemLesson.resize(m_items.size());
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const PlanRow& row = m_ws.plan[static_cast<std::size_t>(m_items[i].planRow - 1)];
+        m_itemLesson[i] = {row.subject, row.teacher};
+    }
 }
 
 void SegmentRepair::BuildUnits() {
@@ -241,31 +253,47 @@ int SegmentRepair::OwnerUnit(const BlockingLesson& lesson) const {
     if (lesson.lesson.manual != 0) return -1;
     if (lesson.klass < 1 || lesson.klass > static_cast<int>(m_ws.classes.size())) return -1;
     for (int i : m_owners[CellKey(lesson.klass, lesson.day, lesson.period)]) {
-        const PlanRow& row = m_ws.plan[static_cast<std::size_t>(m_items[static_cast<std::size_t>(i)].planRow - 1)];
-        if (row.subject == lesson.lesson.subject && row.teacher == lesson.lesson.teacher)
+        const ItemLesson& own = m_itemLesson[static_cast<std::size_t>(i)];
+        if (own.subject == lesson.lesson.subject && own.teacher == lesson.lesson.teacher)
             return m_unitOf[static_cast<std::size_t>(i)];
     }
     return -1;
 }
 
-void SegmentRepair::JudgesOf(int unit, std::vector<ItemJudge>& judges) const {
+void SegmentRepair::JudgesOf(int unit, std::vector<ItemJudge>& judges,
+                             std::vector<const std::vector<Rule>*>& statics) const {
     judges.clear();
+    statics.clear();
     const Unit& u = m_units[static_cast<std::size_t>(unit)];
-    for (int m : u.members)
-        judges.emplace_back(m_ws, m_placer.Lookups(), m_settings, m_items[static_cast<std::size_t>(m)],
-                            m_placer.Segment(), u.linkedWindows);
+    for (int m : u.members) {
+        const ItemJudge& judge =
+            judges.emplace_back(m_ws, m_placer.Lookups(), m_settings, m_items[static_cast<std::size_t>(m)],
+                                m_placer.Segment(), u.linkedWindows);
+        std::vector<Rule>& rules =
+            m_static[static_cast<std::size_t>(m_staticSlot[static_cast<std::size_t>(m)])];
+        if (rules.empty()) {
+            rules.resize(static_cast<std::size_t>(PositionCount()));
+            for (int d = m_range.firstDay; d <= m_range.lastDay; ++d)
+                for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p)
+                    rules[static_cast<std::size_t>(PositionIndex(d, p))] = judge.StaticRule(d, p);
+        }
+        statics.push_back(&rules);
+    }
 }
 
-bool SegmentRepair::Blockers(int unit, std::span<const ItemJudge> judges, int day, int period,
+bool SegmentRepair::Blockers(int unit, std::span<const ItemJudge> judges,
+                             std::span<const std::vector<Rule>* const> statics, int day, int period,
                              std::vector<int>& blockers, Rule* firstRule,
                              std::vector<BlockingLesson>* lessons) const {
     blockers.clear();
     std::vector<BlockingLesson>& found = m_found;
     bool open = true;
     if (firstRule) *firstRule = Rule::Ok;
-    for (const ItemJudge& judge : judges) {
+    const auto at = static_cast<std::size_t>(PositionIndex(day, period));
+    for (std::size_t j = 0; j < judges.size(); ++j) {
+        const ItemJudge& judge = judges[j];
         found.clear();
-        const Rule rule = judge.Collect(day, period, found);
+        const Rule rule = judge.Collect(day, period, found, (*statics[j])[at]);
         if (firstRule && *firstRule == Rule::Ok) *firstRule = rule;
         if (lessons) lessons->insert(lessons->end(), found.begin(), found.end());
         if (RuleIsFixed(rule)) return false;
@@ -306,15 +334,14 @@ bool SegmentRepair::CheapestPositions(int u, std::vector<std::pair<int, int>>& c
     // Every position the unit may take after moving the units that block it, the cheapest
     // (fewest and smallest blockers) kept; positions behind the tabu memory or blocked by units
     // placed in the last steps are left out. Returns whether such positions were left out.
-    const int positionCount = PositionCount();
     long bestCost = std::numeric_limits<long>::max();
     choices.clear();
     bool onlyTabu = false;
     std::vector<int> blockers;
-    JudgesOf(u, m_judges);
+    JudgesOf(u, m_judges, m_statics);
     for (int d = m_range.firstDay; d <= m_range.lastDay; ++d)
         for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p) {
-            if (!Blockers(u, m_judges, d, p, blockers, nullptr, nullptr)) continue;
+            if (!Blockers(u, m_judges, m_statics, d, p, blockers, nullptr, nullptr)) continue;
             long cost = 0;
             bool fresh = false;
             for (int b : blockers) {
@@ -322,10 +349,7 @@ bool SegmentRepair::CheapestPositions(int u, std::vector<std::pair<int, int>>& c
                 const std::uint64_t at = m_placedAt[static_cast<std::size_t>(b)];
                 if (at > 0 && m_steps - at < kProtectSteps) fresh = true;
             }
-            const std::size_t tabuKey =
-                static_cast<std::size_t>(u) * static_cast<std::size_t>(positionCount) +
-                static_cast<std::size_t>(PositionIndex(d, p));
-            if (cost > 0 && (fresh || m_tabuUntil[tabuKey] > m_steps)) {
+            if (cost > 0 && (fresh || TabuUntil(u, d, p) > m_steps)) {
                 onlyTabu = true;
                 continue;
             }
@@ -343,15 +367,29 @@ void SegmentRepair::Eject(int b) {
     const ItemPosition old =
         m_pos[static_cast<std::size_t>(m_units[static_cast<std::size_t>(b)].members.front())];
     WithdrawUnit(b);
-    m_tabuUntil[static_cast<std::size_t>(b) * static_cast<std::size_t>(PositionCount()) +
-                static_cast<std::size_t>(PositionIndex(old.day, old.period))] = m_steps + 8 + m_rng() % 8;
+    SetTabu(b, old.day, old.period, m_steps + 8 + m_rng() % 8);
+}
+
+void SegmentRepair::SetTabu(int unit, int day, int period, std::uint64_t until) {
+    const int position = PositionIndex(day, period);
+    int& head = m_tabuHead[static_cast<std::size_t>(unit)];
+    for (int i = head; i >= 0;) {
+        TabuLink& link = m_tabu[static_cast<std::size_t>(i)];
+        if (link.position == position) {
+            link.until = until;
+            return;
+        }
+        i = link.next;
+    }
+    m_tabu.push_back(TabuLink{until, position, head});
+    head = static_cast<int>(m_tabu.size()) - 1;
 }
 
 int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSteps,
                        const std::function<bool()>& stop) {
     Handover(positions);
-    const int positionCount = PositionCount();
-    m_tabuUntil.assign(m_units.size() * static_cast<std::size_t>(std::max(positionCount, 1)), 0);
+    m_tabuHead.assign(m_units.size(), -1);
+    m_tabu.clear();
     m_placedAt.assign(m_units.size(), 0);
 
     std::deque<int> queue;
@@ -390,7 +428,7 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
             continue;
         }
         const auto [day, period] = choices[static_cast<std::size_t>(m_rng() % choices.size())];
-        Blockers(u, m_judges, day, period, blockers, nullptr,
+        Blockers(u, m_judges, m_statics, day, period, blockers, nullptr,
                  nullptr);  // the grid is as CheapestPositions saw it
         for (int b : blockers) {
             Eject(b);
@@ -406,8 +444,7 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
         if (PlaceUnitChecked(u, day, period)) {
             unplaced -= static_cast<int>(m_units[static_cast<std::size_t>(u)].members.size());
         } else {
-            m_tabuUntil[static_cast<std::size_t>(u) * static_cast<std::size_t>(positionCount) +
-                        static_cast<std::size_t>(PositionIndex(day, period))] = m_steps + 8;
+            SetTabu(u, day, period, m_steps + 8);
             queue.push_back(u);
         }
         if (unplaced < best) {
@@ -430,9 +467,10 @@ std::vector<UnplacedLesson> SegmentRepair::Explain(const std::vector<ItemPositio
     std::vector<int> blockers;
     std::vector<BlockingLesson> lessons;
     std::vector<ItemJudge> judges;
+    std::vector<const std::vector<Rule>*> statics;
     for (std::size_t u = 0; u < m_units.size(); ++u) {
         if (UnitPlaced(static_cast<int>(u))) continue;
-        JudgesOf(static_cast<int>(u), judges);
+        JudgesOf(static_cast<int>(u), judges, statics);
         for (int m : m_units[u].members) {
             // Lessons of one plan row and length are alike: explained once, counted.
             const WorkItem item = m_items[static_cast<std::size_t>(m)];
@@ -452,7 +490,7 @@ std::vector<UnplacedLesson> SegmentRepair::Explain(const std::vector<ItemPositio
                 for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p) {
                     Rule rule = Rule::Ok;
                     lessons.clear();
-                    if (Blockers(static_cast<int>(u), judges, d, p, blockers, &rule, &lessons))
+                    if (Blockers(static_cast<int>(u), judges, statics, d, p, blockers, &rule, &lessons))
                         ++lesson.openPositions;
                     if (rule == Rule::Ok) continue;
                     UnplacedReason& r = byRule[static_cast<std::size_t>(rule)];

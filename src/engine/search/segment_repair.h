@@ -70,10 +70,14 @@ private:
     void WithdrawUnit(int unit);
     // The judges of the unit's members on the grid as it stands: valid until the next placement
     // or withdrawal, so one set serves every position of a scan.
-    void JudgesOf(int unit, std::vector<ItemJudge>& judges) const;
+    // `statics` gets, per member, its static rules by position (ItemJudge::StaticRule), found once
+    // per plan row and length for the repair's lifetime.
+    void JudgesOf(int unit, std::vector<ItemJudge>& judges,
+                  std::vector<const std::vector<Rule>*>& statics) const;
     // Judges the unit at (day, period) with its members' `judges`: false when the position is
     // closed; otherwise the units blocking it are in `blockers` (distinct).
-    bool Blockers(int unit, std::span<const ItemJudge> judges, int day, int period,
+    bool Blockers(int unit, std::span<const ItemJudge> judges,
+                  std::span<const std::vector<Rule>* const> statics, int day, int period,
                   std::vector<int>& blockers, Rule* firstRule, std::vector<BlockingLesson>* lessons) const;
     int OwnerUnit(const BlockingLesson& lesson) const;
     int Weight(int unit) const;
@@ -82,6 +86,16 @@ private:
     bool CheapestPositions(int unit, std::vector<std::pair<int, int>>& choices);
     // Takes a blocking unit out and keeps it from its old position for a few steps.
     void Eject(int unit);
+    std::uint64_t TabuUntil(int unit, int day, int period) const {
+        const int position = PositionIndex(day, period);
+        for (int i = m_tabuHead[static_cast<std::size_t>(unit)]; i >= 0;) {
+            const TabuLink& link = m_tabu[static_cast<std::size_t>(i)];
+            if (link.position == position) return link.until;
+            i = link.next;
+        }
+        return 0;
+    }
+    void SetTabu(int unit, int day, int period, std::uint64_t until);
     void Handover(std::vector<ItemPosition>& positions);
     void Restore(const std::vector<ItemPosition>& target);
     std::size_t CellKey(int klass, int day, int period) const {
@@ -101,12 +115,32 @@ private:
     int m_periods = 0;
     std::vector<Unit> m_units;
     std::vector<int> m_unitOf;                 // item -> unit
+    // Item -> its plan row's subject and teacher, at hand for naming the owner of a blocking lesson.
+    struct ItemLesson {
+        int subject = 0;
+        int teacher = 0;
+    };
+    std::vector<ItemLesson> m_itemLesson;
     std::vector<ItemPosition> m_pos;           // item -> position
     std::vector<std::vector<int>> m_owners;    // cell -> items covering it
-    std::vector<std::uint64_t> m_tabuUntil;    // unit x position -> step until which it is tabu
+    // The tabu memory: per unit, a chain of (position, step until which it is tabu) links in one
+    // pool. A unit is taken out of a few positions in a run at most, so this costs a few links
+    // where a table of every unit and position costs a megabyte of fresh memory per round.
+    struct TabuLink {
+        std::uint64_t until = 0;
+        int position = 0;
+        int next = -1;
+    };
+    std::vector<int> m_tabuHead;  // unit -> first link, -1 none
+    std::vector<TabuLink> m_tabu;
     std::vector<std::uint64_t> m_placedAt;     // unit -> step it was last placed
     mutable std::vector<BlockingLesson> m_found;  // scratch of Blockers
     std::vector<ItemJudge> m_judges;              // scratch: the judges of the unit being scanned
+    std::vector<const std::vector<Rule>*> m_statics;  // and their static rules
+    // Static rules by position, one table per (plan row, length) of the items, filled when first
+    // needed; m_staticSlot maps an item to its table.
+    std::vector<int> m_staticSlot;
+    mutable std::vector<std::vector<Rule>> m_static;
     std::uint64_t m_steps = 0;
     int m_unplacedNow = 0;
     int m_currentClass = 0;
