@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/cli.h"
+#include "cli/process_memory.h"
 
 namespace kelvora::cli {
 
@@ -17,12 +18,23 @@ namespace {
 struct LightCommand {
     const char* name;
     int (*run)(CliContext&);
+    // Heap made ready before the work (see PrepareHeap): a scheduling run of a large school
+    // touches about this much; a short command would only pay for it.
+    std::size_t heap = 0;
 };
 
+constexpr std::size_t kWholeTimetableHeap = 4 << 20;
+
 constexpr LightCommand kLightCommands[] = {
-    {"init", CliInit},     {"projects", CliProjects}, {"schedule", CliSchedule},
-    {"audit", CliAudit},   {"copy", CliCopy},         {"delete", CliDelete},
-    {"format", CliFormat}, {"demo", CliDemo},         {"copy-database", CliCopyDatabase},
+    {"init", CliInit},
+    {"projects", CliProjects},
+    {"schedule", CliSchedule, kWholeTimetableHeap},
+    {"audit", CliAudit, kWholeTimetableHeap},
+    {"copy", CliCopy},
+    {"delete", CliDelete},
+    {"format", CliFormat},
+    {"demo", CliDemo},
+    {"copy-database", CliCopyDatabase},
 };
 
 }  // namespace
@@ -40,6 +52,7 @@ std::optional<int> RunLightCli(int argc, char* argv[]) {
         break;
     }
     if (!command) return std::nullopt;
+    if (command->heap) PrepareHeap(command->heap);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

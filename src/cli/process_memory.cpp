@@ -1,6 +1,11 @@
 #include "cli/process_memory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
 
 namespace kelvora::cli {
 
@@ -10,6 +15,23 @@ void KeepFreedMemoryInProcess() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_TOP_PAD, 16 << 20);
+}
+
+void PrepareHeap(std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    // A freed block goes back to the top of the heap, which is not trimmed (above): the pages made
+    // ready here are the ones the next allocations use.
+    void* block = std::malloc(bytes);
+    if (!block) return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + bytes) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    std::free(block);
+#else
+    (void)bytes;
+#endif
 }
 
 }  // namespace kelvora::cli
