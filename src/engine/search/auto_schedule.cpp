@@ -591,6 +591,7 @@ AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& op
             std::find(classes.begin(), classes.end(), c) == classes.end())
             classes.push_back(c);
 
+    ws.grid.ReserveIndex(static_cast<int>(ws.teachers.size()), static_cast<int>(ws.venues.size()));
     ClearAutomaticLessons(ws, classes, options.range);
     PrepareTeachers(ws, classes, options.range);
     if (PreparePlanRows(ws, classes, options.range) == 0) {
