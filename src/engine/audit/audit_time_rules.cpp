@@ -68,16 +68,24 @@ void Teachers(const Index& ix, const std::vector<int>& now, std::vector<Finding>
             const Entry& named = b.automatic ? b : a;
             out.push_back(About(Breach::TeacherDoubleBooked, named, &named == &b ? a.klass : b.klass));
         }
+    // Each exclusion row looks only at the lessons of its two teachers at this time, in the order
+    // of the time's lessons.
+    std::vector<std::size_t> firsts, seconds;
     for (const Exclusion& x : ix.snap.exclusions) {
         if (x.teacher == 0 || x.other == 0) continue;
-        for (std::size_t i = 0; i < now.size(); ++i)
-            for (std::size_t j = 0; j < now.size(); ++j) {
-                if (i == j) continue;
+        firsts.clear();
+        seconds.clear();
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            const int teacher = ix.entries[static_cast<std::size_t>(now[i])].teacher;
+            if (teacher == x.teacher) firsts.push_back(i);
+            if (teacher == x.other) seconds.push_back(i);
+        }
+        for (const std::size_t i : firsts)
+            for (const std::size_t j : seconds) {
+                // A pair of one teacher with himself is listed once per two lessons.
+                if (i == j || (x.teacher == x.other && j < i)) continue;
                 const Entry& a = ix.entries[static_cast<std::size_t>(now[i])];
                 const Entry& b = ix.entries[static_cast<std::size_t>(now[j])];
-                // A pair of one teacher with himself is listed once per two lessons.
-                if (a.teacher != x.teacher || b.teacher != x.other || (x.teacher == x.other && j < i))
-                    continue;
                 out.push_back(About(Breach::TeacherExcluded, a, b.klass));
             }
     }

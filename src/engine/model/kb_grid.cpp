@@ -11,6 +11,15 @@ std::vector<TimeRef>& KBGrid::Bucket(Buckets& buckets, int key, std::size_t slot
     return buckets[i];
 }
 
+void KBGrid::ReserveIndex(int teachers, int venues) {
+    const std::size_t slots = SlotCount();
+    if (slots == 0) return;
+    for (auto [buckets, keys] : {std::pair{&m_teacherRefs, teachers}, std::pair{&m_venueRefs, venues}}) {
+        const std::size_t wanted = (static_cast<std::size_t>(std::max(keys, 0)) + 1) * slots;
+        if (buckets->size() < wanted) buckets->resize(wanted);
+    }
+}
+
 void KBGrid::DropClass(Buckets& buckets, int key, std::size_t slot, int klass) {
     if (key <= 0) return;
     const std::size_t i = static_cast<std::size_t>(key) * SlotCount() + slot;

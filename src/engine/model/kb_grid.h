@@ -67,6 +67,10 @@ public:
         return Lookup(m_venueRefs, venue, Slot(day, period));
     }
 
+    // Makes room in the time index for teacher and venue row numbers up to the given ones, so that
+    // a run placing thousands of lessons does not grow it teacher by teacher. Changes no content.
+    void ReserveIndex(int teachers, int venues);
+
     // Mutators. Append keeps the order of existing entries.
     void Append(int day, int period, int klass, const LessonEntry& entry);
     void SetCell(int day, int period, int klass, KBCell cell);

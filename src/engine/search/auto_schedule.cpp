@@ -591,6 +591,7 @@ AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& op
             std::find(classes.begin(), classes.end(), c) == classes.end())
             classes.push_back(c);
 
+    ws.grid.ReserveIndex(static_cast<int>(ws.teachers.size()), static_cast<int>(ws.venues.size()));
     ClearAutomaticLessons(ws, classes, options.range);
     PrepareTeachers(ws, classes, options.range);
     if (PreparePlanRows(ws, classes, options.range) == 0) {
@@ -607,7 +608,7 @@ AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& op
 
     // What cannot work, said before searching; such a segment gets a short repair phase only.
     std::array<bool, 3> doomed{};
-    for (const Obstacle& o : FindObstacles(ws, classes, lists)) {
+    for (const Obstacle& o : FindObstacles(ws, classes, lists, lookups)) {
         result.obstacles.push_back(o.text);
         doomed[static_cast<std::size_t>(o.segment)] = true;
     }

@@ -128,15 +128,29 @@ ItemJudge::ItemJudge(const WorkingSet& ws, const RankingLookups& lookups, const 
         m_partnerWin = WidenToBlock(FindPartnerWindow(ws, klass, subject, teacher, kOfKind, m_range, kind),
                                     length, m_range);
 
+    // Inside the range a day's value is found when first asked (kUnknown until then); the days
+    // before the range stay 0.
     const auto days = static_cast<std::size_t>(std::max(m_range.lastDay, 0) + 1);
     m_freeGrade.assign(days, 0);
     m_freeSubject.assign(days, 0);
-    for (int d = m_range.firstDay; d <= m_range.lastDay; ++d) {
+    for (int d = std::max(m_range.firstDay, 0); d <= m_range.lastDay; ++d) {
         const auto di = static_cast<std::size_t>(d);
-        if (m_facts.otherGrade) m_freeGrade[di] = static_cast<std::int8_t>(FreeOfOtherGrade(ws, teacher, m_row.grade, d));
-        if (m_facts.otherSubject)
-            m_freeSubject[di] = static_cast<std::int8_t>(FreeOfOtherSubject(ws, teacher, subject, d));
+        if (m_facts.otherGrade) m_freeGrade[di] = kUnknown;
+        if (m_facts.otherSubject) m_freeSubject[di] = kUnknown;
     }
+}
+
+int ItemJudge::FreeOfOtherGradeOn(int day) const {
+    std::int8_t& v = m_freeGrade[static_cast<std::size_t>(day)];
+    if (v == kUnknown) v = static_cast<std::int8_t>(FreeOfOtherGrade(m_ws, m_row.teacher, m_row.grade, day));
+    return v;
+}
+
+int ItemJudge::FreeOfOtherSubjectOn(int day) const {
+    std::int8_t& v = m_freeSubject[static_cast<std::size_t>(day)];
+    if (v == kUnknown)
+        v = static_cast<std::int8_t>(FreeOfOtherSubject(m_ws, m_row.teacher, m_row.subject, day));
+    return v;
 }
 
 const Window& ItemJudge::ProgressWindow() const {

@@ -55,8 +55,8 @@ public:
     const PeriodRange& Range() const { return m_range; }
     bool HasProgressRule() const { return m_progress; }
     bool InProgressWindow(int day, int period) const;
-    int FreeOfOtherGradeOn(int day) const { return m_freeGrade[static_cast<std::size_t>(day)]; }
-    int FreeOfOtherSubjectOn(int day) const { return m_freeSubject[static_cast<std::size_t>(day)]; }
+    int FreeOfOtherGradeOn(int day) const;
+    int FreeOfOtherSubjectOn(int day) const;
     int Venue() const { return m_venue; }
     int LessonNumber() const { return m_k; }
 
@@ -85,7 +85,10 @@ private:
     mutable Window m_progressWin;
     mutable bool m_progressWinFound = false;
     LinkedLessons m_linked;  // the group, second-teacher and progress rules on the whole week
-    std::vector<std::int8_t> m_freeGrade, m_freeSubject;  // by day number
+    // By day number, found when first asked: a judge asked once (the repair's checked placement,
+    // the week-order replay) needs one day at most.
+    static constexpr std::int8_t kUnknown = -1;
+    mutable std::vector<std::int8_t> m_freeGrade, m_freeSubject;
 };
 
 }  // namespace kelvora

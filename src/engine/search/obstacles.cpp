@@ -65,31 +65,57 @@ public:
         CombinedLookup group;
         bool partner = false;
     };
-    explicit RowRules(const WorkingSet& ws) : m_ws(ws), m_rules(ws.plan.size() + 1) {}
+    // `lookups`, when given, already holds the same facts for every plan row.
+    RowRules(const WorkingSet& ws, const RankingLookups* lookups)
+        : m_ws(ws), m_lookups(lookups), m_rules(ws.plan.size() + 1) {}
     const Rules& Of(int planRow) {
         std::optional<Rules>& r = m_rules[static_cast<std::size_t>(planRow)];
         if (!r) {
             const PlanRow& row = m_ws.plan[static_cast<std::size_t>(planRow - 1)];
-            r = Rules{FindVenueRule(m_ws, row.klass, row.subject),
-                      row.teacher == 0 ? CombinedLookup{}
-                                       : FindCombinedGroup(m_ws, row.klass, row.subject, row.teacher),
-                      HasPartnerTeacher(m_ws, row.klass, row.subject, row.teacher)};
+            if (m_lookups) {
+                const RankingLookups::RowFacts& facts = m_lookups->Row(planRow);
+                r = Rules{facts.venue, row.teacher == 0 ? CombinedLookup{} : facts.group, facts.partner};
+            } else {
+                r = Rules{FindVenueRule(m_ws, row.klass, row.subject),
+                          row.teacher == 0 ? CombinedLookup{}
+                                           : FindCombinedGroup(m_ws, row.klass, row.subject, row.teacher),
+                          HasPartnerTeacher(m_ws, row.klass, row.subject, row.teacher)};
+            }
         }
         return *r;
     }
 
 private:
     const WorkingSet& m_ws;
+    const RankingLookups* m_lookups;
     std::vector<std::optional<Rules>> m_rules;
 };
 
 }  // namespace
 
+namespace {
+
+std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const RankingLookups* lookups);
+
+}  // namespace
+
 std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> classes, const WorkLists& lists) {
+    (void)classes;
+    return Find(ws, lists, nullptr);
+}
+
+std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> classes,
+                                    const WorkLists& lists, const RankingLookups& lookups) {
+    (void)classes;
+    return Find(ws, lists, &lookups);
+}
+
+namespace {
+
+std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const RankingLookups* lookups) {
     std::vector<Obstacle> out;
     if (ws.grid.IsNull()) return out;
-    (void)classes;
-    RowRules rowRules(ws);
+    RowRules rowRules(ws, lookups);
     for (int seg = kSegEarly; seg <= kSegEvening; ++seg) {
         const auto& items = lists[static_cast<std::size_t>(seg)];
         if (items.empty()) continue;
@@ -238,5 +264,7 @@ std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> c
     }
     return out;
 }
+
+}  // namespace
 
 }  // namespace kelvora

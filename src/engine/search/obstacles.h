@@ -24,5 +24,8 @@ struct Obstacle {
 // Expects the state RunAutoSchedule has before searching: automatic lessons of the range cleared,
 // plan rows prepared, the work lists built.
 std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> classes, const WorkLists& lists);
+// The same with the run's rule lookups already built (the plan rows' rules are read from them).
+std::vector<Obstacle> FindObstacles(const WorkingSet& ws, std::span<const int> classes,
+                                    const WorkLists& lists, const RankingLookups& lookups);
 
 }  // namespace kelvora

@@ -84,12 +84,12 @@ void SegmentRepair::BuildUnits() {
         if (!inList[static_cast<std::size_t>(r)]) continue;
         const PlanRow& row = ws.plan[static_cast<std::size_t>(r - 1)];
         const auto& facts = m_placer.Lookups().Row(r);
-        for (std::size_t o = 0; o < ws.plan.size(); ++o) {
-            const PlanRow& other = ws.plan[o];
-            if (facts.partner && other.klass == row.klass && other.subject == row.subject &&
-                other.teacher != row.teacher)
-                link(r, static_cast<int>(o) + 1);
-        }
+        if (facts.partner)
+            for (std::size_t o = 0; o < ws.plan.size(); ++o) {
+                const PlanRow& other = ws.plan[o];
+                if (other.klass == row.klass && other.subject == row.subject && other.teacher != row.teacher)
+                    link(r, static_cast<int>(o) + 1);
+            }
         if (facts.group.found)
             for (const CombinedRow& c : ws.combined) {
                 if (c.group != facts.group.group || c.klass == row.klass) continue;
@@ -150,6 +150,9 @@ void SegmentRepair::BuildUnits() {
     m_units = std::move(sorted);
     for (std::size_t u = 0; u < m_units.size(); ++u)
         for (int m : m_units[u].members) m_unitOf[static_cast<std::size_t>(m)] = static_cast<int>(u);
+    m_weight.assign(m_units.size(), 0);
+    for (std::size_t u = 0; u < m_units.size(); ++u)
+        for (int m : m_units[u].members) m_weight[u] += 1 + m_items[static_cast<std::size_t>(m)].length;
 }
 
 void SegmentRepair::Handover(std::vector<ItemPosition>& positions) {
@@ -323,12 +326,7 @@ void SegmentRepair::Restore(const std::vector<ItemPosition>& target) {
     }
 }
 
-int SegmentRepair::Weight(int unit) const {
-    int w = 0;
-    for (int m : m_units[static_cast<std::size_t>(unit)].members)
-        w += 1 + m_items[static_cast<std::size_t>(m)].length;
-    return w;
-}
+int SegmentRepair::Weight(int unit) const { return m_weight[static_cast<std::size_t>(unit)]; }
 
 bool SegmentRepair::CheapestPositions(int u, std::vector<std::pair<int, int>>& choices) {
     // Every position the unit may take after moving the units that block it, the cheapest
@@ -337,7 +335,7 @@ bool SegmentRepair::CheapestPositions(int u, std::vector<std::pair<int, int>>& c
     long bestCost = std::numeric_limits<long>::max();
     choices.clear();
     bool onlyTabu = false;
-    std::vector<int> blockers;
+    std::vector<int>& blockers = m_scanBlockers;
     JudgesOf(u, m_judges, m_statics);
     for (int d = m_range.firstDay; d <= m_range.lastDay; ++d)
         for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p) {

@@ -115,6 +115,7 @@ private:
     int m_periods = 0;
     std::vector<Unit> m_units;
     std::vector<int> m_unitOf;                 // item -> unit
+    std::vector<int> m_weight;                 // unit -> cost of taking it out (Weight)
     // Item -> its plan row's subject and teacher, at hand for naming the owner of a blocking lesson.
     struct ItemLesson {
         int subject = 0;
@@ -137,6 +138,7 @@ private:
     mutable std::vector<BlockingLesson> m_found;  // scratch of Blockers
     std::vector<ItemJudge> m_judges;              // scratch: the judges of the unit being scanned
     std::vector<const std::vector<Rule>*> m_statics;  // and their static rules
+    std::vector<int> m_scanBlockers;                  // scratch of CheapestPositions
     // Static rules by position, one table per (plan row, length) of the items, filled when first
     // needed; m_staticSlot maps an item to its table.
     std::vector<int> m_staticSlot;
