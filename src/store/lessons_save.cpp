@@ -10,6 +10,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "store/query_rows.h"
 #include "store/sql.h"
 #include "store/sqlite_direct.h"
 
@@ -256,32 +257,6 @@ QString WriteLessons(const QSqlDatabase& db, int kbid, const LessonChanges& chan
 using Counters = std::array<int, 6>;
 using PlanKey = std::tuple<int, int, int>;  // ClassID, SubjectID, TeacherID
 
-// The counters through SQLite's own interface: each stored row that differs from what its plan key
-// is to hold is rewritten by its row key (a look-up by key costs SQLite less than one by the four
-// plan-key columns, and a row that already holds its counters is not written at all).
-QString WriteCountersDirect(const sqlite::Connection& db, int kbid,
-                            const std::map<PlanKey, Counters>& wanted) {
-    std::vector<int> values;  // the six counters, then the row key, per row to rewrite
-    {
-        sqlite::Statement q(db,
-                            u"SELECT ClassID, SubjectID, TeacherID, ZZXZXJS, SXWZXJS, WZXZXJS, MZZXZXJS, "
-                            "MSXWZXJS, MWZXZXJS, ClassPlanID FROM ClassPlan WHERE KBID = ?"_s);
-        q.Bind(1, kbid);
-        while (q.Next()) {
-            const auto it = wanted.find({q.Int(0), q.Int(1), q.Int(2)});
-            if (it == wanted.end()) continue;
-            const Counters stored{q.Int(3), q.Int(4), q.Int(5), q.Int(6), q.Int(7), q.Int(8)};
-            if (stored == it->second) continue;
-            values.insert(values.end(), it->second.begin(), it->second.end());
-            values.push_back(q.Int(9));
-        }
-        if (!q.Error().isEmpty()) return q.Error();
-    }
-    if (values.empty()) return {};
-    sqlite::Statement update(db, SingleRowUpdate(u"ClassPlan"_s, CounterFieldNames(), {u"ClassPlanID"_s}));
-    return RunPerRow(update, values, 7);
-}
-
 QString WriteCounters(const QSqlDatabase& db, const WorkingSet& ws) {
     // What every plan key is to hold; a key given twice takes the later row, as writing them in
     // order would.
@@ -293,41 +268,36 @@ QString WriteCounters(const QSqlDatabase& db, const WorkingSet& ws) {
         wanted[key] = {p.executed[0], p.executed[1], p.executed[2], p.manual[0], p.manual[1], p.manual[2]};
     }
     if (wanted.empty()) return {};
+    // Each stored row that differs from what its plan key is to hold is rewritten by its row key (a
+    // look-up by key costs less than one by the four plan-key columns); a row that already holds
+    // its counters is not written at all.
+    std::vector<int> values;  // the six counters, then the row key, per row to rewrite
     const std::optional<sqlite::Connection> direct = sqlite::Connection::Of(db);
-    if (direct) return WriteCountersDirect(*direct, ws.kbid, wanted);
-    std::map<PlanKey, bool> stale;  // keys with a stored row that differs from the wanted counters
-    auto compare = [&](const PlanKey& key, const Counters& stored) {
-        const auto it = wanted.find(key);
-        if (it != wanted.end() && it->second != stored) stale[key] = true;
-    };
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (QString err = Exec(q,
-                               u"SELECT ClassID, SubjectID, TeacherID, ZZXZXJS, SXWZXJS, WZXZXJS, MZZXZXJS, "
-                               "MSXWZXJS, MWZXZXJS FROM ClassPlan WHERE KBID = ?"_s,
-                               {ws.kbid});
-            !err.isEmpty())
-            return err;
-        while (q.next()) {
-            Counters stored{};
-            for (int i = 0; i < 6; ++i) stored[static_cast<std::size_t>(i)] = q.value(3 + i).toInt();
-            compare({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()}, stored);
-        }
-        if (q.lastError().isValid()) return q.lastError().text();
+    if (QString err =
+            ForEachRow(db, direct,
+                       u"SELECT ClassID, SubjectID, TeacherID, ZZXZXJS, SXWZXJS, WZXZXJS, MZZXZXJS, "
+                       "MSXWZXJS, MWZXZXJS, ClassPlanID FROM ClassPlan WHERE KBID = ?"_s,
+                       {ws.kbid},
+                       [&](const Row& q) {
+                           const auto it = wanted.find({q.Int(0), q.Int(1), q.Int(2)});
+                           if (it == wanted.end()) return;
+                           const Counters stored{q.Int(3), q.Int(4), q.Int(5), q.Int(6), q.Int(7), q.Int(8)};
+                           if (stored == it->second) return;
+                           values.insert(values.end(), it->second.begin(), it->second.end());
+                           values.push_back(q.Int(9));
+                       });
+        !err.isEmpty())
+        return err;
+    if (values.empty()) return {};
+    constexpr int kColumns = 7;
+    if (direct) {
+        sqlite::Statement update(*direct,
+                                 SingleRowUpdate(u"ClassPlan"_s, CounterFieldNames(), {u"ClassPlanID"_s}));
+        return RunPerRow(update, values, kColumns);
     }
-    if (stale.empty()) return {};
-    const QStringList keys{u"KBID"_s, u"ClassID"_s, u"SubjectID"_s, u"TeacherID"_s};
-    std::vector<int> values;
-    values.reserve(stale.size() * 10);
-    for (const auto& [key, _] : stale) {
-        const Counters& c = wanted[key];
-        values.insert(values.end(), c.begin(), c.end());
-        values.insert(values.end(), {ws.kbid, std::get<0>(key), std::get<1>(key), std::get<2>(key)});
-    }
-    BatchUpdate update(db, u"ClassPlan"_s, CounterFieldNames(), keys);
-    for (std::size_t at = 0; at < values.size(); at += 10)
-        if (QString err = update.Add(std::span<const int>(values).subspan(at, 10)); !err.isEmpty())
+    BatchUpdate update(db, u"ClassPlan"_s, CounterFieldNames(), {u"ClassPlanID"_s});
+    for (std::size_t at = 0; at < values.size(); at += kColumns)
+        if (QString err = update.Add(std::span<const int>(values).subspan(at, kColumns)); !err.isEmpty())
             return err;
     return update.Finish();
 }
@@ -335,40 +305,22 @@ QString WriteCounters(const QSqlDatabase& db, const WorkingSet& ws) {
 }  // namespace
 
 std::optional<std::vector<StoredLesson>> ReadStoredLessons(const QSqlDatabase& db, int kbid, QString* error) {
-    const QString sql =
-        u"SELECT ClassKBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, LTJS, ZXKS "
-        "FROM ClassKB WHERE KBID = ? ORDER BY ClassID, ClassKBID"_s;
     // The rows come in the (KBID, ClassID) index's order and are put in key order here: asking SQLite
     // for key order made it copy every row into a sorter first.
     std::vector<StoredLesson> rows;
-    auto byKey = [](const StoredLesson& a, const StoredLesson& b) { return a.key < b.key; };
-    if (const auto direct = sqlite::Connection::Of(db)) {
-        sqlite::Statement q(*direct, sql);
-        q.Bind(1, kbid);
-        while (q.Next()) {
+    const QString failure = ForEachRow(
+        db, sqlite::Connection::Of(db),
+        u"SELECT ClassKBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, LTJS, ZXKS "
+        "FROM ClassKB WHERE KBID = ? ORDER BY ClassID, ClassKBID"_s,
+        {kbid}, [&](const Row& q) {
             StoredLesson& r = rows.emplace_back();
             r.key = q.Int(0);
             for (int i = 0; i < 11; ++i) r.fields[static_cast<std::size_t>(i)] = q.Int(i + 1);
-        }
-        if (error) *error = q.Error();
-        if (!q.Error().isEmpty()) return std::nullopt;
-        std::sort(rows.begin(), rows.end(), byKey);
-        return rows;
-    }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    QString failure = Exec(q, sql, {kbid});
-    if (failure.isEmpty()) {
-        while (q.next()) {
-            StoredLesson& r = rows.emplace_back();
-            r.key = q.value(0).toInt();
-            for (int i = 0; i < 11; ++i) r.fields[static_cast<std::size_t>(i)] = q.value(i + 1).toInt();
-        }
-        if (q.lastError().isValid()) failure = q.lastError().text();
-    }
+        });
     if (error) *error = failure;
     if (!failure.isEmpty()) return std::nullopt;
-    std::sort(rows.begin(), rows.end(), byKey);
+    std::sort(rows.begin(), rows.end(),
+              [](const StoredLesson& a, const StoredLesson& b) { return a.key < b.key; });
     return rows;
 }
 

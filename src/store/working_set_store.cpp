@@ -7,29 +7,13 @@
 
 #include "store/lessons_save.h"
 #include "store/projects_table.h"
+#include "store/query_rows.h"
 #include "store/retry.h"
 #include "store/sql.h"
 #include "store/sqlite_direct.h"
 
 namespace kelvora::store {
 namespace {
-
-// One row of a project query: read through SQLite's own interface when the connection offers it
-// (a QVariant per value cost more than the rest of loading), else through Qt SQL.
-class Row {
-public:
-    explicit Row(const sqlite::Statement& direct) : m_direct(&direct) {}
-    explicit Row(const QSqlQuery& query) : m_query(&query) {}
-    int Int(int column) const { return m_direct ? m_direct->Int(column) : m_query->value(column).toInt(); }
-    QString Text(int column) const {
-        return m_direct ? m_direct->Text(column) : m_query->value(column).toString();
-    }
-    std::string Std(int column) const { return Text(column).toStdString(); }
-
-private:
-    const sqlite::Statement* m_direct = nullptr;
-    const QSqlQuery* m_query = nullptr;
-};
 
 // Key -> row number maps built once per load.
 struct KeyMaps {
@@ -77,23 +61,9 @@ private:
     // Runs a project-scoped SELECT whose further values are integers; `fill` is called once per row.
     template <typename Fill>
     QString Each(const QString& sql, Fill fill, const std::vector<int>& values = {}) {
-        if (m_direct) {
-            sqlite::Statement q(*m_direct, sql);
-            q.Bind(1, m_kbid);
-            for (std::size_t i = 0; i < values.size(); ++i) q.Bind(static_cast<int>(i) + 2, values[i]);
-            const Row row(q);
-            while (q.Next()) fill(row);
-            if (!q.Error().isEmpty()) return q.Error();
-        } else {
-            QSqlQuery q(m_db);
-            q.setForwardOnly(true);
-            QVariantList bound{m_kbid};
-            for (int v : values) bound << v;
-            if (QString err = Exec(q, sql, bound); !err.isEmpty()) return err;
-            const Row row(q);
-            while (q.next()) fill(row);
-            if (q.lastError().isValid()) return q.lastError().text();
-        }
+        std::vector<int> bound{m_kbid};
+        bound.insert(bound.end(), values.begin(), values.end());
+        if (QString err = ForEachRow(m_db, m_direct, sql, bound, fill); !err.isEmpty()) return err;
         Step();
         return {};
     }
