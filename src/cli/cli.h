@@ -45,11 +45,13 @@ bool TakeDatabaseOption(QStringList& args, QString& dbPath, QTextStream& err);
 int RunOnDatabase(const QString& dbPath, const QStringList& args, QTextStream& out, QTextStream& err,
                   const std::function<int(CliContext&)>& run);
 
-// Every command, with the usage text; needs the GUI and spreadsheet libraries.
+// Every command; needs the GUI and spreadsheet libraries.
 int RunCli(int argc, char* argv[]);
-// The commands that need only Qt Core and SQL (light.cpp), run without loading the libraries the
-// others need: std::nullopt when argv names another command (or --help), for RunCli.
+// The commands that need only Qt Core and SQL (light.cpp), and the usage text, run without loading
+// the libraries the others need: std::nullopt when argv names another command, for RunCli.
 std::optional<int> RunLightCli(int argc, char* argv[]);
+// The usage text: the options and every command with its own options (usage.cpp).
+void PrintUsage(QTextStream& s);
 
 // Commands, one file each (init.cpp, projects.cpp, ...).
 int CliInit(CliContext& ctx);

@@ -1,8 +1,8 @@
 // The quick start of kelvora-cli: commands that need Qt Core and SQL only run from the executable,
 // which links nothing else; loading the GUI, font, image and spreadsheet libraries took most of a
-// short command's time. Every other command (and the usage text) is in the module kelvora-cli-full,
-// loaded on demand by main.cpp. A command listed here must not use those libraries (the build links
-// the executable with --as-needed; `ldd kelvora-cli` shows what it loads).
+// short command's time. Every other command is in the executable kelvora-cli-full, which main.cpp
+// becomes on demand. A command listed here must not use those libraries (the build links the
+// executable with --as-needed; `ldd kelvora-cli` shows what it loads).
 #include <QCoreApplication>
 #include <cstring>
 
@@ -37,11 +37,24 @@ constexpr LightCommand kLightCommands[] = {
     {"copy-database", CliCopyDatabase},
 };
 
+// Asked for the usage text, or no command given (then it goes to stderr, and the exit code says so).
+int PrintUsageFor(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = app.arguments().mid(1);
+    QString dbPath;
+    if (!TakeDatabaseOption(args, dbPath, err)) return kExitUsage;
+    PrintUsage(args.isEmpty() ? err : out);
+    return args.isEmpty() ? kExitUsage : kExitOk;
+}
+
 }  // namespace
 
 std::optional<int> RunLightCli(int argc, char* argv[]) {
     // The command is the first argument that is not "--db PATH", as RunCli reads it.
     const LightCommand* command = nullptr;
+    bool usage = true;  // no command at all, or --help: the usage text
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--db") == 0) {
             ++i;
@@ -49,8 +62,10 @@ std::optional<int> RunLightCli(int argc, char* argv[]) {
         }
         for (const LightCommand& c : kLightCommands)
             if (std::strcmp(argv[i], c.name) == 0) command = &c;
+        usage = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
         break;
     }
+    if (usage) return PrintUsageFor(argc, argv);
     if (!command) return std::nullopt;
     if (command->heap) PrepareHeap(command->heap);
     QCoreApplication app(argc, argv);

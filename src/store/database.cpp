@@ -2,7 +2,11 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlDriverPlugin>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -67,6 +71,22 @@ QString ServerAddress::Display() const {
     return out + u'/' + database;
 }
 
+namespace {
+
+// Qt's SQLite driver from the installed plug-in file itself. Asking for the driver by name makes Qt
+// read the metadata of every SQL plug-in first (the PostgreSQL one too), a millisecond of every
+// start. Null when the file is not where this Qt installs it or when QT_PLUGIN_PATH asks for other
+// folders: the caller then looks the driver up by name.
+QSqlDriver* InstalledSqliteDriver() {
+    if (qEnvironmentVariableIsSet("QT_PLUGIN_PATH")) return nullptr;
+    QPluginLoader loader(QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/sqldrivers/libqsqlite.so"_s);
+    // The plug-in stays loaded after the loader goes (Qt keeps a loaded library until unload()).
+    auto* plugin = qobject_cast<QSqlDriverPlugin*>(loader.instance());
+    return plugin ? plugin->create(u"QSQLITE"_s) : nullptr;
+}
+
+}  // namespace
+
 Database::~Database() { Close(); }
 
 QString Database::DefaultPath() {
@@ -104,10 +124,12 @@ QString Database::Fail(const QString& error) {
 QString Database::OpenFile(const QString& path) {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) return Fail(u"数据库路径不是文件：%1"_s.arg(path));
-    if (!QSqlDatabase::isDriverAvailable(u"QSQLITE"_s)) return Fail(u"缺少 SQLite 数据库驱动程序"_s);
+    QSqlDriver* driver = InstalledSqliteDriver();
+    if (!driver && !QSqlDatabase::isDriverAvailable(u"QSQLITE"_s)) return Fail(u"缺少 SQLite 数据库驱动程序"_s);
     QString openError;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
+        QSqlDatabase db = driver ? QSqlDatabase::addDatabase(driver, m_connectionName)
+                                 : QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
         db.setDatabaseName(path);
         if (!db.open()) {
             openError = db.lastError().text();

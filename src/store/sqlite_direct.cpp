@@ -58,7 +58,8 @@ const Api* LoadedApi() {
 std::optional<Connection> Connection::Of(const QSqlDatabase& db) {
     // KELVORA_SQLITE_DIRECT=0 keeps everything on Qt SQL (a fallback, and how tests run that path).
     if (qEnvironmentVariable("KELVORA_SQLITE_DIRECT") == QLatin1StringView("0")) return std::nullopt;
-    if (!db.isOpen() || db.driverName() != QLatin1StringView("QSQLITE") || !db.driver()) return std::nullopt;
+    // By type, not by driverName(): a connection made from a driver object has no driver name.
+    if (!db.isOpen() || !db.driver() || db.driver()->dbmsType() != QSqlDriver::SQLite) return std::nullopt;
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return std::nullopt;
     sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());

@@ -4,11 +4,15 @@
 #include <QSqlRecord>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <QSqlDatabase>
 
 #include "store/accounts.h"
 #include "store/schema.h"
 #include "store/settings.h"
+#include "store/sql.h"
+#include "store/sqlite_direct.h"
 #include "store_fixture.h"
 
 using namespace kelvora;
@@ -118,6 +122,33 @@ TEST(SchemaOpen, MissingFolderIsReported) {
     Database db;
     EXPECT_FALSE(db.Open(u"/nonexistent-folder/x/CourseTable.db"_s).isEmpty());
 }
+
+// The SQLite driver comes from its plug-in file, or by name when QT_PLUGIN_PATH points Qt at other
+// folders: either way a file opens, keeps what is written, reopens, and is served through SQLite's
+// own interface (the loader and the save rely on that).
+class DriverRouteTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DriverRouteTest, AFileOpensWritesAndReopens) {
+    const bool pluginPathSet = GetParam();
+    if (pluginPathSet) qputenv("QT_PLUGIN_PATH", QLibraryInfo::path(QLibraryInfo::PluginsPath).toUtf8());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"route.db"_s);
+    {
+        Database db;
+        ASSERT_EQ(db.Open(path), QString());
+        EXPECT_TRUE(store::sqlite::Connection::Of(db.Connection()).has_value());
+        ASSERT_EQ(store::Exec(db.Connection(), u"INSERT INTO KBSet (KBMC) VALUES ('甲')"_s), QString());
+    }
+    Database again;
+    ASSERT_EQ(again.Open(path), QString());
+    EXPECT_EQ(store::QueryInt(again.Connection(), u"SELECT COUNT(*) FROM KBSet WHERE KBMC = '甲'"_s), 1);
+    EXPECT_TRUE(store::sqlite::Connection::Of(again.Connection()).has_value());
+    again.Close();
+    qunsetenv("QT_PLUGIN_PATH");
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, DriverRouteTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "byName" : "fromPluginFile"; });
 
 TEST_F(SchemaTest, SchedulingSettingsAppendMissingRowsAndReadBack) {
     ScheduleSettings s;
