@@ -247,6 +247,8 @@ private:
         Step();
         if (m_ws.classes.empty()) return {};
         m_ws.grid.Reset(m_days, m_periods, static_cast<int>(m_ws.classes.size()));
+        // The time index sized once: filled lesson by lesson it grew teacher by teacher.
+        m_ws.grid.ReserveIndex(static_cast<int>(m_ws.teachers.size()), static_cast<int>(m_ws.venues.size()));
         for (const StoredLesson& row : *rows) {
             // GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, LTJS, ZXKS
             const LessonFields& f = row.fields;
