@@ -19,11 +19,12 @@ struct LightCommand {
     const char* name;
     int (*run)(CliContext&);
     // Heap made ready before the work (see PrepareHeap): a scheduling run of a large school
-    // touches about this much; a short command would only pay for it.
+    // touches about half of this, the rest lets its tables lie in whole 2 MB pages; a short command
+    // would only pay for it.
     std::size_t heap = 0;
 };
 
-constexpr std::size_t kWholeTimetableHeap = 4 << 20;
+constexpr std::size_t kWholeTimetableHeap = 8 << 20;
 
 constexpr LightCommand kLightCommands[] = {
     {"init", CliInit},

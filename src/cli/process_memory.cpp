@@ -27,6 +27,15 @@ void PrepareHeap(std::size_t bytes) {
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t begin = (start + page - 1) & ~(page - 1);
     const std::uintptr_t end = (start + bytes) & ~(page - 1);
+#ifdef MADV_HUGEPAGE
+    // The whole 2 MB pages inside it as such (where the system offers them on request): the search
+    // walks its tables in no particular order, and each miss of the address cache costs a walk of
+    // two page tables on a virtual machine. Ignored where huge pages are off.
+    constexpr std::uintptr_t kHugePage = 2u << 20;
+    const std::uintptr_t hugeBegin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t hugeEnd = (start + bytes) & ~(kHugePage - 1);
+    if (hugeEnd > hugeBegin) madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
+#endif
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
     std::free(block);
 #else

@@ -13,8 +13,9 @@ void KeepFreedMemoryInProcess();
 
 // For a command that loads and works on a whole timetable: the next `bytes` of the heap are made
 // ready in one request to the system (about a tenth of the cost of a page fault per page on a
-// virtual machine) rather than page by page as the work first touches them. Without the system's
-// support (Linux before 5.14) the pages simply come as they are touched.
+// virtual machine) rather than page by page as the work first touches them, in 2 MB pages where
+// the system gives them on request. Without the system's support (Linux before 5.14) the pages
+// simply come as they are touched.
 void PrepareHeap(std::size_t bytes);
 
 }  // namespace kelvora::cli
