@@ -21,6 +21,8 @@ struct Api {
     decltype(&sqlite3_column_bytes) columnBytes = nullptr;
     decltype(&sqlite3_errmsg) errmsg = nullptr;
     decltype(&sqlite3_limit) limit = nullptr;
+    decltype(&sqlite3_get_autocommit) autocommit = nullptr;
+    decltype(&sqlite3_exec) exec = nullptr;
 };
 
 namespace {
@@ -46,7 +48,9 @@ const Api* LoadedApi() {
             Resolve(library, "sqlite3_column_int", a.columnInt) &&
             Resolve(library, "sqlite3_column_text", a.columnText) &&
             Resolve(library, "sqlite3_column_bytes", a.columnBytes) &&
-            Resolve(library, "sqlite3_errmsg", a.errmsg) && Resolve(library, "sqlite3_limit", a.limit);
+            Resolve(library, "sqlite3_errmsg", a.errmsg) && Resolve(library, "sqlite3_limit", a.limit) &&
+            Resolve(library, "sqlite3_get_autocommit", a.autocommit) &&
+            Resolve(library, "sqlite3_exec", a.exec);
         // The handle stays valid for the process: dlclose would only drop our reference.
         return ok ? &a : nullptr;
     }();
@@ -70,6 +74,28 @@ std::optional<Connection> Connection::Of(const QSqlDatabase& db) {
 }
 
 int Connection::VariableLimit() const { return m_api->limit(m_handle, SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
+
+bool Connection::InTransaction() const { return m_api->autocommit(m_handle) == 0; }
+
+QString Connection::Exec(const char* sql) const {
+    if (m_api->exec(m_handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return {};
+    return QString::fromUtf8(m_api->errmsg(m_handle)) + QStringLiteral(" (") + QString::fromUtf8(sql) + u')';
+}
+
+ReadTransaction::ReadTransaction(const std::optional<Connection>& connection) {
+    // Inside a caller's transaction the reads are already one state of the file.
+    if (connection && !connection->InTransaction() && connection->Exec("BEGIN").isEmpty())
+        m_connection = connection;
+}
+
+ReadTransaction::~ReadTransaction() { End(); }
+
+void ReadTransaction::End() {
+    if (!m_connection) return;
+    // Nothing was written: should ending it fail, rolling back ends it all the same.
+    if (!m_connection->Exec("COMMIT").isEmpty()) m_connection->Exec("ROLLBACK");
+    m_connection.reset();
+}
 
 Statement::Statement(const Connection& connection, const QString& sql)
     : m_api(connection.m_api), m_handle(connection.m_handle), m_sql(sql) {

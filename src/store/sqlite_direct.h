@@ -28,6 +28,10 @@ public:
     static std::optional<Connection> Of(const QSqlDatabase& db);
     // The largest number of bound values one statement may have.
     int VariableLimit() const;
+    // True inside a transaction (BEGIN ... COMMIT), whoever began it.
+    bool InTransaction() const;
+    // Runs statements that return no rows; the error text, empty on success.
+    QString Exec(const char* sql) const;
 
 private:
     friend class Statement;
@@ -65,6 +69,24 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     QString m_sql;
     QString m_error;
+};
+
+// Several queries read as one state of the file: a read transaction from construction to End() (or
+// destruction), unless the connection is already in a transaction or offers no direct interface.
+// SQLite then also takes its locks once rather than once per query. Nothing may be written while
+// it lasts.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(const std::optional<Connection>& connection);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    void End();
+    // True when this object began a transaction that has not ended yet.
+    bool Active() const { return m_connection.has_value(); }
+
+private:
+    std::optional<Connection> m_connection;
 };
 
 }  // namespace kelvora::store::sqlite

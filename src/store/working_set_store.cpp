@@ -34,6 +34,8 @@ public:
           m_digest(digest) {}
 
     QString Run() {
+        // One state of the file for every row read, even while another program saves the project.
+        sqlite::ReadTransaction snapshot(m_direct);
         const auto project = FindProject(m_db, m_kbid);
         if (!project) return u"课表不存在（KBID=%1）"_s.arg(m_kbid);
         m_ws.kbid = project->kbid;
@@ -47,6 +49,7 @@ public:
                                  LoadExclusions(),  LoadRules(),    LoadLessons()};
         for (const QString& err : steps)
             if (!err.isEmpty()) return err;
+        snapshot.End();
         if (QString err = MarkProjectOpen(m_db, m_kbid); !err.isEmpty()) return err;
         while (m_steps < kLoadSteps) Step();
         return {};

@@ -4,6 +4,7 @@
 #include "store/lessons_digest.h"
 #include "store/lessons_save.h"
 #include "store/projects_table.h"
+#include "store/sqlite_direct.h"
 #include "store/working_set_store.h"
 #include "store_fixture.h"
 
@@ -290,6 +291,45 @@ TEST_F(SaveTest, TheSameLessonsSavedAgainElsewhereAreNoConflict) {
     ASSERT_EQ(SaveWorkingSet(Db(), ws), QString());  // new row keys, same lessons
     EXPECT_EQ(StoredLessonsDigest(Db(), kbid).value(), loaded);
     EXPECT_EQ(SaveWorkingSetIfUnchanged(Db(), ws, loaded).status, CheckedSave::Status::Saved);
+}
+
+// A save by another program while the project is being read: the load sees the file as it was
+// before that save or after it, never partly. Here the other program adds a class and a lesson
+// after the teachers are read; what was loaded is the state before its save, whole.
+TEST_F(SaveTest, ASaveDuringTheLoadIsNotHalfSeen) {
+    if (!store::sqlite::Connection::Of(Db()))
+        GTEST_SKIP() << "a file read through SQLite's own interface is read in one transaction";
+    Build();
+    AddLesson(kbid, grade, class1, 2, 2, chinese, t1);
+    const QByteArray before = StoredLessonsDigest(Db(), kbid).value();
+    store::Database other;
+    ASSERT_EQ(other.Open(DbPath()), QString());
+    int steps = 0;
+    QString otherError;
+    const std::function<void()> step = [&] {
+        if (++steps != 3) return;
+        otherError = store::Exec(other.Connection(),
+                                 u"INSERT INTO ClassSet (KBID, ClassMC, GradeID, ClassBZR, ClassZKS) VALUES (?, '高一(3)班', ?, '', 0)"_s,
+                                 {kbid, grade});
+        if (otherError.isEmpty())
+            otherError = store::Exec(other.Connection(),
+                                     u"INSERT INTO ClassKB (KBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID) "
+                                     "VALUES (?, ?, ?, 3, 3, ?, ?)"_s,
+                                     {kbid, grade, class1, chinese, t1});
+    };
+    WorkingSet ws;
+    QByteArray loaded;
+    ASSERT_EQ(LoadWorkingSet(Db(), kbid, ws, step, &loaded), QString());
+    ASSERT_EQ(otherError, QString());
+    ASSERT_GT(steps, 3);
+    EXPECT_EQ(ws.classes.size(), 2u);
+    EXPECT_EQ(loaded, before);
+    EXPECT_EQ(ws.grid.Cell(3, 3, 1).size(), 0u);
+    // The next load sees the other program's save, and this connection saves as usual after it.
+    WorkingSet again = Load();
+    EXPECT_EQ(again.classes.size(), 3u);
+    EXPECT_EQ(again.grid.Cell(3, 3, 1).size(), 1u);
+    EXPECT_EQ(SaveWorkingSet(Db(), again), QString());
 }
 
 // Two programs on one database, each with its own connection: the one that saves second is told.
