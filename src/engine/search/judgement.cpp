@@ -252,7 +252,7 @@ Rule ItemJudge::Collect(int d, int p, std::vector<BlockingLesson>& out, Rule sta
             if (q >= 1 && q <= m_ws.format.PeriodCount())
                 for (const LessonEntry& e : m_ws.grid.Cell(d, q, klass))
                     if (e.subject == subject && e.teacher == teacher)
-                        out.push_back({klass, d, q, e, Rule::NextToSameLesson});
+                        out.emplace_back(klass, d, q, e, Rule::NextToSameLesson);
     }
     fail(RuleOf(OccupancyBlockers(m_ws, d, p, length, klass, subject, teacher, m_venue, m_row.weekValidity,
                                   m_alternating, m_group, out)));
@@ -268,7 +268,7 @@ Rule ItemJudge::Collect(int d, int p, std::vector<BlockingLesson>& out, Rule sta
             for (const TimeRef& r : m_ws.grid.TeacherAt(d, q, teacher))
                 if ((strictGrade && m_ws.Class(r.klass).grade != m_row.grade) ||
                     (strictSubject && r.lesson.subject != subject))
-                    out.push_back({r.klass, d, q, r.lesson, strictGrade ? Rule::CrossGrade : Rule::OtherSubject});
+                    out.emplace_back(r.klass, d, q, r.lesson, strictGrade ? Rule::CrossGrade : Rule::OtherSubject);
     }
     return first;
 }
