@@ -214,7 +214,7 @@ void SegmentRepair::PlaceUnit(int unit, int day, int period) {
     for (int m : m_units[static_cast<std::size_t>(unit)].members) {
         const WorkItem item = m_items[static_cast<std::size_t>(m)];
         m_placer.Place(item, day, period);
-        m_pos[static_cast<std::size_t>(m)] = {day, period};
+        SetPosition(m, {day, period});
         const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
         for (int p = period; p < period + item.length; ++p) m_owners[CellKey(klass, day, p)].push_back(m);
     }
@@ -232,7 +232,7 @@ bool SegmentRepair::PlaceUnitChecked(int unit, int day, int period) {
             return false;
         }
         m_placer.Place(item, day, period);
-        m_pos[static_cast<std::size_t>(m)] = {day, period};
+        SetPosition(m, {day, period});
         const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
         for (int p = period; p < period + item.length; ++p) m_owners[CellKey(klass, day, p)].push_back(m);
     }
@@ -248,7 +248,7 @@ void SegmentRepair::WithdrawUnit(int unit) {
         m_placer.Withdraw(item, at.day, at.period);
         const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
         for (int p = at.period; p < at.period + item.length; ++p) std::erase(m_owners[CellKey(klass, at.day, p)], m);
-        m_pos[static_cast<std::size_t>(m)] = {};
+        SetPosition(m, {});
     }
 }
 
@@ -398,7 +398,8 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
             unplaced += static_cast<int>(m_units[u].members.size());
         }
     int best = unplaced;
-    std::vector<ItemPosition> bestPos = m_pos;
+    m_sinceBest.clear();
+    m_keepSinceBest = true;
     std::uint64_t lastImprovement = m_steps;
     const std::uint64_t patience = 6 * m_units.size() + 500;
 
@@ -447,11 +448,17 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
         }
         if (unplaced < best) {
             best = unplaced;
-            bestPos = m_pos;
+            m_sinceBest.clear();
             lastImprovement = m_steps;
         }
     }
-    if (unplaced > best) Restore(bestPos);
+    m_keepSinceBest = false;
+    if (unplaced > best) {
+        std::vector<ItemPosition> bestPos = m_pos;
+        for (auto it = m_sinceBest.rbegin(); it != m_sinceBest.rend(); ++it)
+            bestPos[static_cast<std::size_t>(it->first)] = it->second;
+        Restore(bestPos);
+    }
     positions = m_pos;
     int left = 0;
     for (const ItemPosition& at : m_pos)

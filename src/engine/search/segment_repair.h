@@ -123,6 +123,16 @@ private:
     };
     std::vector<ItemLesson> m_itemLesson;
     std::vector<ItemPosition> m_pos;           // item -> position
+    // While Run works: the items moved since the best state, each with the position it had then.
+    // The best state is m_pos with these undone, so reaching a new best (most steps of a run do)
+    // costs no copy of every item's position.
+    std::vector<std::pair<int, ItemPosition>> m_sinceBest;
+    bool m_keepSinceBest = false;
+    void SetPosition(int item, ItemPosition at) {
+        ItemPosition& now = m_pos[static_cast<std::size_t>(item)];
+        if (m_keepSinceBest) m_sinceBest.emplace_back(item, now);
+        now = at;
+    }
     std::vector<std::vector<int>> m_owners;    // cell -> items covering it
     // The tabu memory: per unit, a chain of (position, step until which it is tabu) links in one
     // pool. A unit is taken out of a few positions in a run at most, so this costs a few links
