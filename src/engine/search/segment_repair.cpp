@@ -201,11 +201,12 @@ void SegmentRepair::Handover(std::vector<ItemPosition>& positions) {
 
     const std::size_t cells = CellKey(static_cast<int>(m_ws.classes.size()) + 1, 0, 0);
     m_owners.assign(cells, {});
+    m_ownersBeyond.clear();
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         if (!m_pos[i].Placed()) continue;
         const int klass = m_ws.plan[static_cast<std::size_t>(m_items[i].planRow - 1)].klass;
         for (int p = m_pos[i].period; p < m_pos[i].period + m_items[i].length; ++p)
-            m_owners[CellKey(klass, m_pos[i].day, p)].push_back(static_cast<int>(i));
+            AddOwner(CellKey(klass, m_pos[i].day, p), static_cast<int>(i));
     }
     positions = m_pos;
 }
@@ -216,7 +217,7 @@ void SegmentRepair::PlaceUnit(int unit, int day, int period) {
         m_placer.Place(item, day, period);
         SetPosition(m, {day, period});
         const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
-        for (int p = period; p < period + item.length; ++p) m_owners[CellKey(klass, day, p)].push_back(m);
+        for (int p = period; p < period + item.length; ++p) AddOwner(CellKey(klass, day, p), m);
     }
     m_placedAt[static_cast<std::size_t>(unit)] = m_steps;
 }
@@ -234,7 +235,7 @@ bool SegmentRepair::PlaceUnitChecked(int unit, int day, int period) {
         m_placer.Place(item, day, period);
         SetPosition(m, {day, period});
         const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
-        for (int p = period; p < period + item.length; ++p) m_owners[CellKey(klass, day, p)].push_back(m);
+        for (int p = period; p < period + item.length; ++p) AddOwner(CellKey(klass, day, p), m);
     }
     m_placedAt[static_cast<std::size_t>(unit)] = m_steps;
     return true;
@@ -247,7 +248,7 @@ void SegmentRepair::WithdrawUnit(int unit) {
         const WorkItem item = m_items[static_cast<std::size_t>(m)];
         m_placer.Withdraw(item, at.day, at.period);
         const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
-        for (int p = at.period; p < at.period + item.length; ++p) std::erase(m_owners[CellKey(klass, at.day, p)], m);
+        for (int p = at.period; p < at.period + item.length; ++p) RemoveOwner(CellKey(klass, at.day, p), m);
         SetPosition(m, {});
     }
 }
@@ -255,12 +256,62 @@ void SegmentRepair::WithdrawUnit(int unit) {
 int SegmentRepair::OwnerUnit(const BlockingLesson& lesson) const {
     if (lesson.lesson.manual != 0) return -1;
     if (lesson.klass < 1 || lesson.klass > static_cast<int>(m_ws.classes.size())) return -1;
-    for (int i : m_owners[CellKey(lesson.klass, lesson.day, lesson.period)]) {
-        const ItemLesson& own = m_itemLesson[static_cast<std::size_t>(i)];
+    const std::size_t cell = CellKey(lesson.klass, lesson.day, lesson.period);
+    const CellOwners& owners = m_owners[cell];
+    const int inSlot = std::min(owners.count, static_cast<int>(owners.near.size()));
+    for (int k = 0; k < inSlot; ++k) {
+        const OwnerSlot& own = owners.near[static_cast<std::size_t>(k)];
         if (own.subject == lesson.lesson.subject && own.teacher == lesson.lesson.teacher)
-            return m_unitOf[static_cast<std::size_t>(i)];
+            return m_unitOf[static_cast<std::size_t>(own.item)];
     }
+    if (owners.count > inSlot)
+        for (int i : m_ownersBeyond.at(cell)) {
+            const ItemLesson& own = m_itemLesson[static_cast<std::size_t>(i)];
+            if (own.subject == lesson.lesson.subject && own.teacher == lesson.lesson.teacher)
+                return m_unitOf[static_cast<std::size_t>(i)];
+        }
     return -1;
+}
+
+void SegmentRepair::AddOwner(std::size_t cell, int item) {
+    CellOwners& owners = m_owners[cell];
+    if (owners.count < static_cast<int>(owners.near.size())) {
+        const ItemLesson& lesson = m_itemLesson[static_cast<std::size_t>(item)];
+        owners.near[static_cast<std::size_t>(owners.count)] = {item, lesson.subject, lesson.teacher};
+    } else {
+        m_ownersBeyond[cell].push_back(item);
+    }
+    ++owners.count;
+}
+
+void SegmentRepair::RemoveOwner(std::size_t cell, int item) {
+    // Every occurrence goes and the others keep their order: the list is gathered, filtered and
+    // laid out again (a cell holds two or three items).
+    CellOwners& owners = m_owners[cell];
+    std::array<int, 8> inlineList{};
+    std::vector<int> longList;
+    const int inSlot = std::min(owners.count, static_cast<int>(owners.near.size()));
+    bool found = false;
+    for (int k = 0; k < inSlot && !found; ++k) found = owners.near[static_cast<std::size_t>(k)].item == item;
+    const auto beyond = m_ownersBeyond.find(cell);
+    if (beyond != m_ownersBeyond.end() && !found)
+        found = std::find(beyond->second.begin(), beyond->second.end(), item) != beyond->second.end();
+    if (!found) return;
+    const std::size_t total = static_cast<std::size_t>(owners.count);
+    int* list = inlineList.data();
+    if (total > inlineList.size()) {
+        longList.resize(total);
+        list = longList.data();
+    }
+    std::size_t n = 0;
+    for (int k = 0; k < inSlot; ++k) list[n++] = owners.near[static_cast<std::size_t>(k)].item;
+    if (beyond != m_ownersBeyond.end()) {
+        for (int i : beyond->second) list[n++] = i;
+        m_ownersBeyond.erase(beyond);
+    }
+    owners = {};
+    for (std::size_t k = 0; k < n; ++k)
+        if (list[k] != item) AddOwner(cell, list[k]);
 }
 
 void SegmentRepair::JudgesOf(int unit, std::vector<ItemJudge>& judges,
