@@ -59,7 +59,9 @@ private:
         std::vector<std::pair<int, int>> judged;   // cell and the 0-based number of its lesson
     };
     static Sequence InOrder(const std::vector<Cell>& cells);
+    static void InOrder(const std::vector<Cell>& cells, Sequence& into);
     static std::vector<int> OutOfStep(const Sequence& mine, const Sequence& theirs);
+    static void OutOfStep(const Sequence& mine, const Sequence& theirs, std::vector<int>& into);
 
     struct Parallel {
         Sequence lessons;

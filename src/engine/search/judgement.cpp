@@ -130,10 +130,7 @@ ItemJudge::ItemJudge(const WorkingSet& ws, const RankingLookups& lookups, const 
 
     // Inside the range a day's value is found when first asked (kUnknown until then); the days
     // before the range stay 0.
-    const auto days = static_cast<std::size_t>(std::max(m_range.lastDay, 0) + 1);
-    m_freeGrade.assign(days, 0);
-    m_freeSubject.assign(days, 0);
-    for (int d = std::max(m_range.firstDay, 0); d <= m_range.lastDay; ++d) {
+    for (int d = std::max(m_range.firstDay, 0); d <= std::min(m_range.lastDay, kDaySlots - 1); ++d) {
         const auto di = static_cast<std::size_t>(d);
         if (m_facts.otherGrade) m_freeGrade[di] = kUnknown;
         if (m_facts.otherSubject) m_freeSubject[di] = kUnknown;
