@@ -229,6 +229,25 @@ Rule ItemJudge::Judge(int d, int p) const {
     return Rule::Ok;
 }
 
+bool ItemJudge::Open(int d, int p, Rule staticRule) const {
+    if (staticRule != Rule::Ok) return false;
+    // Judge without its static rules (the block's part of the day, the marks, the consecutive
+    // rule's periods), in the same order otherwise.
+    const int length = m_item.length;
+    const int klass = m_row.klass, subject = m_row.subject, teacher = m_row.teacher;
+    if (NextToSameLesson(m_ws, d, p, length, klass, subject, teacher)) return false;
+    if (CheckOccupancy(m_ws, d, p, length, klass, subject, teacher, m_venue, m_row.weekValidity,
+                       m_alternating, m_group) != PlacementVerdict::Ok)
+        return false;
+    if (m_alternating &&
+        CheckVenueAdjustment(m_ws, d, p, klass, subject, teacher, m_venue, m_row.weekValidity,
+                             m_facts.venue.use, m_range, length) != PlacementVerdict::Ok)
+        return false;
+    if (m_linked.Judge(d, p, length) != Rule::Ok) return false;
+    if (m_facts.otherGrade && m_settings.teacherCrossGrade == 1 && FreeOfOtherGradeOn(d) == 0) return false;
+    return !(m_facts.otherSubject && m_settings.teacherCrossSubject == 1 && FreeOfOtherSubjectOn(d) == 0);
+}
+
 Rule ItemJudge::Collect(int d, int p, std::vector<BlockingLesson>& out) const {
     return Collect(d, p, out, StaticRule(d, p));
 }

@@ -33,6 +33,8 @@ public:
 
     // The first rule that closes (day, period), in the candidate builder's order; Ok when open.
     Rule Judge(int day, int period) const;
+    // Whether Judge(day, period) is Ok, with StaticRule(day, period) already known.
+    bool Open(int day, int period, Rule staticRule) const;
     // The same judgement naming the blockers: a fixed rule is returned at once (nothing
     // appended); otherwise every blocking rule is judged and all its blocking lessons appended
     // to `out`. Returns the first failing rule, Ok when the position is open. It keeps to the
