@@ -41,12 +41,14 @@ bool InNewLesson(int at, int day, int period, int length) {
 LinkedLessons::LinkedLessons(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked)
     : m_ws(ws) {
     Build(ws, planRow, segment, progress, linked, nullptr);
+    NoteBindsNothing();
 }
 
 LinkedLessons::LinkedLessons(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked,
                              bool partnered)
     : m_ws(ws) {
     Build(ws, planRow, segment, progress, linked, &partnered);
+    NoteBindsNothing();
 }
 
 void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked,
@@ -296,7 +298,7 @@ bool LinkedLessons::BreaksProgress(int day, int period, int length) const {
     return false;
 }
 
-Rule LinkedLessons::Judge(int day, int period, int length) const {
+Rule LinkedLessons::JudgeBound(int day, int period, int length) const {
     if (!m_range.IsSet()) return Rule::Ok;
     if (BreaksGroup(day, period, length)) return Rule::GroupWindow;
     if (BreaksPartner(day, period, length)) return Rule::PartnerWindow;
