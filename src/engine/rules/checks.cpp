@@ -98,22 +98,13 @@ int DistinctCount(const int* classes, int n) {
 // entries and, when `skipOwnLesson`, the own class's entries of the lesson's subject and teacher.
 int VenueUsersInWeek(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher,
                      int venue, int week, bool skipOwnLesson) {
-    const std::span<const TimeRef> refs = ws.grid.VenueAt(day, period, venue);
-    constexpr int kInline = 64;
-    int inlineClasses[kInline] = {};
-    std::vector<int> spill;
-    int n = 0;
-    for (const TimeRef& r : refs) {
-        if (!CountsAgainstVenue(ws, r, klass, subject, teacher, week, skipOwnLesson)) continue;
-        if (n < kInline) {
-            inlineClasses[n++] = r.klass;
-        } else {
-            if (spill.empty()) spill.assign(inlineClasses, inlineClasses + kInline);
-            spill.push_back(r.klass);
-            ++n;
-        }
-    }
-    return spill.empty() ? DistinctCount(inlineClasses, n) : DistinctCount(spill.data(), n);
+    // Scratch kept between calls: this runs for every position a search judges.
+    thread_local std::vector<int> classes;
+    classes.clear();
+    for (const TimeRef& r : ws.grid.VenueAt(day, period, venue))
+        if (CountsAgainstVenue(ws, r, klass, subject, teacher, week, skipOwnLesson))
+            classes.push_back(r.klass);
+    return DistinctCount(classes.data(), static_cast<int>(classes.size()));
 }
 
 // The most classes beside the lesson that use the venue at (day, period) in one of its weeks.
