@@ -3,7 +3,9 @@
 // the segment of a period, the "×" marks and the rule rows in force. Built from the snapshot's
 // rows alone; nothing here is shared with the engine's grid or lookups.
 
+#include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -38,8 +40,8 @@ public:
     int FirstDay() const { return 2; }
     int LastDay() const { return days + 1; }
     // Entries (indexes into `entries`) of one class's cell, and of every class at one time.
-    const std::vector<int>& Cell(int klass, int day, int period) const;
-    const std::vector<int>& AtTime(int day, int period) const;
+    std::span<const int> Cell(int klass, int day, int period) const;
+    std::span<const int> AtTime(int day, int period) const;
     // 0 early, 1 morning, 2 afternoon, 3 evening; -1 outside 1..P.
     int PartOf(int period) const;
     // 0 early (ZZX), 1 morning and afternoon (SXW), 2 evening (WZX); -1 outside 1..P.
@@ -70,10 +72,23 @@ private:
     std::map<int, int> m_classSlot;
     std::map<int, int> m_capacity;
     std::map<int, int> m_grade;
-    std::map<std::tuple<int, int, int, int>, int> m_marks;  // (kind, id, day, period) -> last value
-    std::vector<std::vector<int>> m_cells;
-    std::vector<std::vector<int>> m_times;
-    std::vector<int> m_none;
+    // A mark's or rule's look-up key: (kind, id, day, period) or (class, subject) in one number.
+    static std::uint64_t MarkKey(int kind, int id, int day, int period) {
+        return static_cast<std::uint64_t>(kind) << 48 |
+               static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) << 16 |
+               static_cast<std::uint64_t>(day) << 8 | static_cast<std::uint64_t>(period);
+    }
+    static std::uint64_t PairKey(int a, int b) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 |
+               static_cast<std::uint32_t>(b);
+    }
+    // Sorted by key, asked once per lesson and rule: a binary search in one block of memory.
+    std::vector<std::pair<std::uint64_t, int>> m_marks;       // mark key -> its last value
+    std::vector<std::pair<std::uint64_t, int>> m_venueRules;  // (class, subject) -> first row
+    // Entry numbers grouped by class cell and by time, each group in snapshot order: group g is
+    // m_cellEntries[m_cellStart[g] .. m_cellStart[g + 1]) (one block instead of a list per cell).
+    std::vector<int> m_cellStart, m_cellEntries;
+    std::vector<int> m_timeStart, m_timeEntries;
 };
 
 }  // namespace kelvora::audit

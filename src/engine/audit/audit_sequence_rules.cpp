@@ -133,7 +133,7 @@ void VenueNumbering(const Index& ix, std::vector<Finding>& out) {
             int number = 0;
             for (int d = ix.FirstDay(); d <= ix.LastDay(); ++d)
                 for (int p = first; p <= last; ++p) {
-                    const std::vector<int>& cell = ix.Cell(r.klass, d, p);
+                    const std::span<const int> cell = ix.Cell(r.klass, d, p);
                     const bool lesson = std::any_of(cell.begin(), cell.end(), [&](int n) {
                         return ix.entries[static_cast<std::size_t>(n)].subject == r.subject;
                     });

@@ -29,7 +29,7 @@ bool OneCombinedLesson(const Index& ix, const Entry& a, const Entry& b) {
     return gb != nullptr && ix.GroupHolds(*gb, a.klass, a.subject, b.teacher);
 }
 
-void ClassCell(const Index& ix, const std::vector<int>& cell, std::vector<Finding>& out) {
+void ClassCell(const Index& ix, std::span<const int> cell, std::vector<Finding>& out) {
     for (std::size_t i = 0; i < cell.size(); ++i)
         for (std::size_t j = i + 1; j < cell.size(); ++j) {
             const Entry& a = ix.entries[static_cast<std::size_t>(cell[i])];
@@ -58,7 +58,7 @@ void Restrictions(const Index& ix, const Entry& e, std::vector<Finding>& out) {
         }
 }
 
-void Teachers(const Index& ix, const std::vector<int>& now, std::vector<Finding>& out) {
+void Teachers(const Index& ix, std::span<const int> now, std::vector<Finding>& out) {
     for (std::size_t i = 0; i < now.size(); ++i)
         for (std::size_t j = i + 1; j < now.size(); ++j) {
             const Entry& a = ix.entries[static_cast<std::size_t>(now[i])];
@@ -91,7 +91,7 @@ void Teachers(const Index& ix, const std::vector<int>& now, std::vector<Finding>
     }
 }
 
-void Venues(const Index& ix, const std::vector<int>& now, std::vector<Finding>& out) {
+void Venues(const Index& ix, std::span<const int> now, std::vector<Finding>& out) {
     std::set<int> venues;
     for (const int n : now)
         if (const int v = ix.entries[static_cast<std::size_t>(n)].venue; v != 0) venues.insert(v);
@@ -120,7 +120,7 @@ void TimeRules(const Index& ix, std::vector<Finding>& out) {
     for (int d = ix.FirstDay(); d <= ix.LastDay(); ++d)
         for (int p = 1; p <= ix.periods; ++p) {
             for (const int klass : ix.classIds) ClassCell(ix, ix.Cell(klass, d, p), out);
-            const std::vector<int>& now = ix.AtTime(d, p);
+            const std::span<const int> now = ix.AtTime(d, p);
             for (const int n : now) Restrictions(ix, ix.entries[static_cast<std::size_t>(n)], out);
             Teachers(ix, now, out);
             Venues(ix, now, out);

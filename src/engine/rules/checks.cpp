@@ -98,22 +98,13 @@ int DistinctCount(const int* classes, int n) {
 // entries and, when `skipOwnLesson`, the own class's entries of the lesson's subject and teacher.
 int VenueUsersInWeek(const WorkingSet& ws, int day, int period, int klass, int subject, int teacher,
                      int venue, int week, bool skipOwnLesson) {
-    const std::span<const TimeRef> refs = ws.grid.VenueAt(day, period, venue);
-    constexpr int kInline = 64;
-    int inlineClasses[kInline] = {};
-    std::vector<int> spill;
-    int n = 0;
-    for (const TimeRef& r : refs) {
-        if (!CountsAgainstVenue(ws, r, klass, subject, teacher, week, skipOwnLesson)) continue;
-        if (n < kInline) {
-            inlineClasses[n++] = r.klass;
-        } else {
-            if (spill.empty()) spill.assign(inlineClasses, inlineClasses + kInline);
-            spill.push_back(r.klass);
-            ++n;
-        }
-    }
-    return spill.empty() ? DistinctCount(inlineClasses, n) : DistinctCount(spill.data(), n);
+    // Scratch kept between calls: this runs for every position a search judges.
+    thread_local std::vector<int> classes;
+    classes.clear();
+    for (const TimeRef& r : ws.grid.VenueAt(day, period, venue))
+        if (CountsAgainstVenue(ws, r, klass, subject, teacher, week, skipOwnLesson))
+            classes.push_back(r.klass);
+    return DistinctCount(classes.data(), static_cast<int>(classes.size()));
 }
 
 // The most classes beside the lesson that use the venue at (day, period) in one of its weeks.
@@ -193,7 +184,7 @@ void AddVenueBlockers(const WorkingSet& ws, int day, int period, int klass, int 
                 if ((r.lesson.manual == 0) != (pass == 0)) continue;
                 if (!CountsAgainstVenue(ws, r, klass, subject, teacher, week, skipOwnLesson) || named(r))
                     continue;
-                out.push_back({r.klass, day, period, r.lesson, rule});
+                out.emplace_back(r.klass, day, period, r.lesson, rule);
                 --count;
             }
     }
@@ -202,16 +193,23 @@ void AddVenueBlockers(const WorkingSet& ws, int day, int period, int klass, int 
 // The one occupancy rule: visits every entry that keeps the position closed, period by period —
 // the class's clashing entries, then the teacher's busy and excluded entries in (class, entry)
 // order, then as many of the venue's users (automatic lessons first) as must go.
-// visit(verdict, lesson) returns false to stop; lesson is null when the venue is full without a
-// user to name (capacity 0). Returns false when the visitor stopped.
+// visit(verdict, klass, period, lesson, rule) returns false to stop; lesson is null when the venue
+// is full without a user to name (capacity 0). The visitor gets the entry's parts rather than a
+// BlockingLesson built on the stack: copying such a fresh temporary into a list stalls on its
+// partly written bytes, and this runs for every position a search judges. Returns false when the
+// visitor stopped.
 template <typename Visit>
 bool VisitOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, int klass, int subject,
                     int teacher, int venue, int weekValidity, bool skipCapacity, std::string_view group,
                     Visit visit) {
+    // The teacher's entries of one period, sorted by (class, entry) before they are visited; the
+    // index entries they point to do not move while the grid is not changed.
     struct TeacherHit {
-        BlockingLesson lesson;
-        int entry = 0;
-        PlacementVerdict verdict = PlacementVerdict::Ok;
+        const TimeRef* ref = nullptr;
+        Rule rule = Rule::Ok;
+        bool operator<(const TeacherHit& o) const {
+            return std::pair(ref->klass, ref->entry) < std::pair(o.ref->klass, o.ref->entry);
+        }
     };
     thread_local std::vector<TeacherHit> hits;
     const bool selfExcluded = SelfExcluded(ws, teacher);
@@ -219,8 +217,7 @@ bool VisitOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, 
     for (int p = firstPeriod; p < firstPeriod + length; ++p) {
         for (const LessonEntry& e : ws.grid.Cell(day, p, klass))
             if (ClassEntryClashes(e, subject, teacher, weekValidity)) {
-                const BlockingLesson b{klass, day, p, e, Rule::ClassBusy};
-                if (!visit(PlacementVerdict::ClassBusy, &b)) return false;
+                if (!visit(PlacementVerdict::ClassBusy, klass, p, &e, Rule::ClassBusy)) return false;
             }
         if (teacher != 0) {
             hits.clear();
@@ -228,28 +225,22 @@ bool VisitOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, 
                 if (r.klass == klass && ClassEntryClashes(r.lesson, subject, teacher, weekValidity))
                     continue;  // already named as the class's own clash
                 if (TeacherEntryBusy(ws, r, klass, subject, teacher, weekValidity, group))
-                    hits.push_back({{r.klass, day, p, r.lesson, Rule::TeacherBusy},
-                                    r.entry,
-                                    PlacementVerdict::TeacherBusy});
+                    hits.push_back({&r, Rule::TeacherBusy});
                 else if (selfExcluded)
-                    hits.push_back({{r.klass, day, p, r.lesson, Rule::TeacherExcluded},
-                                    r.entry,
-                                    PlacementVerdict::TeacherExcluded});
+                    hits.push_back({&r, Rule::TeacherExcluded});
             }
             for (const ExclusionRow& x : ws.exclusions) {
                 const int other = ExcludedPartner(x, teacher);
                 if (other <= 0) continue;
                 for (const TimeRef& r : ws.grid.TeacherAt(day, p, other))
-                    hits.push_back({{r.klass, day, p, r.lesson, Rule::TeacherExcluded},
-                                    r.entry,
-                                    PlacementVerdict::TeacherExcluded});
+                    hits.push_back({&r, Rule::TeacherExcluded});
             }
-            if (hits.size() > 1)
-                std::stable_sort(hits.begin(), hits.end(), [](const TeacherHit& a, const TeacherHit& b) {
-                    return std::pair(a.lesson.klass, a.entry) < std::pair(b.lesson.klass, b.entry);
-                });
+            if (hits.size() > 1) std::stable_sort(hits.begin(), hits.end());
             for (const TeacherHit& h : hits)
-                if (!visit(h.verdict, &h.lesson)) return false;
+                if (!visit(h.rule == Rule::TeacherBusy ? PlacementVerdict::TeacherBusy
+                                                       : PlacementVerdict::TeacherExcluded,
+                           h.ref->klass, p, &h.ref->lesson, h.rule))
+                    return false;
         }
         if (venue != 0 && !skipCapacity) {
             const int users = VenueUsers(ws, day, p, klass, subject, teacher, venue, weekValidity, false);
@@ -258,9 +249,10 @@ bool VisitOccupancy(const WorkingSet& ws, int day, int firstPeriod, int length, 
                 named.clear();
                 AddVenueBlockers(ws, day, p, klass, subject, teacher, venue, weekValidity, false,
                                  capacity - 1, Rule::VenueFull, named);
-                if (named.empty() && !visit(PlacementVerdict::VenueFull, nullptr)) return false;
+                if (named.empty() && !visit(PlacementVerdict::VenueFull, klass, p, nullptr, Rule::VenueFull))
+                    return false;
                 for (const BlockingLesson& b : named)
-                    if (!visit(PlacementVerdict::VenueFull, &b)) return false;
+                    if (!visit(PlacementVerdict::VenueFull, b.klass, p, &b.lesson, Rule::VenueFull)) return false;
             }
         }
     }
@@ -325,7 +317,7 @@ PlacementVerdict CheckOccupancy(const WorkingSet& ws, int day, int firstPeriod, 
                                 std::string_view group) {
     PlacementVerdict verdict = PlacementVerdict::Ok;
     VisitOccupancy(ws, day, firstPeriod, length, klass, subject, teacher, venue, weekValidity, skipCapacity,
-                   group, [&](PlacementVerdict v, const BlockingLesson*) {
+                   group, [&](PlacementVerdict v, int, int, const LessonEntry*, Rule) {
                        verdict = v;
                        return false;
                    });
@@ -351,9 +343,9 @@ PlacementVerdict OccupancyBlockers(const WorkingSet& ws, int day, int firstPerio
                                    std::string_view group, std::vector<BlockingLesson>& out) {
     PlacementVerdict first = PlacementVerdict::Ok;
     VisitOccupancy(ws, day, firstPeriod, length, klass, subject, teacher, venue, weekValidity, skipCapacity,
-                   group, [&](PlacementVerdict v, const BlockingLesson* lesson) {
+                   group, [&](PlacementVerdict v, int at, int period, const LessonEntry* lesson, Rule rule) {
                        if (first == PlacementVerdict::Ok) first = v;
-                       if (lesson) out.push_back(*lesson);
+                       if (lesson) out.emplace_back(at, day, period, *lesson, rule);
                        return true;
                    });
     return first;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <tuple>
 
 namespace kelvora {
@@ -40,12 +41,14 @@ bool InNewLesson(int at, int day, int period, int length) {
 LinkedLessons::LinkedLessons(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked)
     : m_ws(ws) {
     Build(ws, planRow, segment, progress, linked, nullptr);
+    NoteBindsNothing();
 }
 
 LinkedLessons::LinkedLessons(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked,
                              bool partnered)
     : m_ws(ws) {
     Build(ws, planRow, segment, progress, linked, &partnered);
+    NoteBindsNothing();
 }
 
 void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked,
@@ -75,7 +78,7 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
             if (r.klass == m_klass && r.subject == m_subject && r.teacher == m_teacher)
                 holding.insert(r.group);
         std::set<std::tuple<int, int, int>> seen;
-        for (const CombinedRow& r : ws.combined) {
+        for (const CombinedRow& r : holding.empty() ? std::span<const CombinedRow>() : ws.combined) {
             if (holding.count(r.group) == 0 || r.klass == m_klass || !ValidClass(ws, r.klass)) continue;
             if (!seen.insert({r.klass, r.subject, r.teacher}).second) continue;
             const CombinedLookup theirs = FindCombinedGroup(ws, r.klass, r.subject, r.teacher);
@@ -202,6 +205,13 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
 
 LinkedLessons::Sequence LinkedLessons::InOrder(const std::vector<Cell>& cells) {
     Sequence s;
+    InOrder(cells, s);
+    return s;
+}
+
+void LinkedLessons::InOrder(const std::vector<Cell>& cells, Sequence& s) {
+    s.lessons.clear();
+    s.judged.clear();
     for (const Cell& c : cells) {
         if (c.continues && !s.lessons.empty() && s.lessons.back().second == c.at - 1)
             s.lessons.back().second = c.at;
@@ -209,11 +219,16 @@ LinkedLessons::Sequence LinkedLessons::InOrder(const std::vector<Cell>& cells) {
             s.lessons.push_back({c.at, c.at});
         if (c.judged) s.judged.push_back({c.at, static_cast<int>(s.lessons.size()) - 1});
     }
-    return s;
 }
 
 std::vector<int> LinkedLessons::OutOfStep(const Sequence& mine, const Sequence& theirs) {
     std::vector<int> out;
+    OutOfStep(mine, theirs, out);
+    return out;
+}
+
+void LinkedLessons::OutOfStep(const Sequence& mine, const Sequence& theirs, std::vector<int>& out) {
+    out.clear();
     const auto n = static_cast<int>(theirs.lessons.size());
     for (const auto& [at, index] : mine.judged) {
         const int k = index + 1;
@@ -222,7 +237,6 @@ std::vector<int> LinkedLessons::OutOfStep(const Sequence& mine, const Sequence& 
         const bool beforeNext = k + 1 > n || at < theirs.lessons[static_cast<std::size_t>(k)].first;
         if (!afterPrevious || !beforeNext) out.push_back(at);
     }
-    return out;
 }
 
 bool LinkedLessons::FollowerFalls(const Follower& f, int day, int period, int length) {
@@ -259,21 +273,24 @@ bool LinkedLessons::BreaksPartner(int day, int period, int length) const {
 
 bool LinkedLessons::BreaksProgress(int day, int period, int length) const {
     if (m_parallels.empty()) return false;
-    std::vector<Cell> cells;
-    cells.reserve(m_ownCells.size() + static_cast<std::size_t>(length));
+    // Scratch kept between calls: this runs for every position judged.
+    thread_local std::vector<Cell> cells;
+    thread_local Sequence ours;
+    thread_local std::vector<int> out;
+    cells.clear();
     const int first = At(day, period);
     auto it = m_ownCells.begin();
     for (; it != m_ownCells.end() && it->at < first; ++it) cells.push_back(*it);
     for (int i = 0; i < length; ++i) cells.push_back({first + i, i > 0, length <= 1});
     for (; it != m_ownCells.end(); ++it) cells.push_back(*it);
-    const Sequence ours = InOrder(cells);
+    InOrder(cells, ours);
     for (const Parallel& par : m_parallels) {
         if (par.bindsUs) {
-            const std::vector<int> out = OutOfStep(ours, par.lessons);
+            OutOfStep(ours, par.lessons, out);
             if (!std::includes(par.oursOut.begin(), par.oursOut.end(), out.begin(), out.end())) return true;
         }
         if (par.boundByUs) {
-            const std::vector<int> out = OutOfStep(par.lessons, ours);
+            OutOfStep(par.lessons, ours, out);
             if (!std::includes(par.theirsOut.begin(), par.theirsOut.end(), out.begin(), out.end()))
                 return true;
         }
@@ -281,7 +298,7 @@ bool LinkedLessons::BreaksProgress(int day, int period, int length) const {
     return false;
 }
 
-Rule LinkedLessons::Judge(int day, int period, int length) const {
+Rule LinkedLessons::JudgeBound(int day, int period, int length) const {
     if (!m_range.IsSet()) return Rule::Ok;
     if (BreaksGroup(day, period, length)) return Rule::GroupWindow;
     if (BreaksPartner(day, period, length)) return Rule::PartnerWindow;

@@ -39,9 +39,20 @@ public:
 
     // The first rule (GroupWindow, PartnerWindow, ProgressWindow) that a new lesson at periods
     // period..period+length-1 of the day breaks; Ok when it breaks none.
-    Rule Judge(int day, int period, int length) const;
+    Rule Judge(int day, int period, int length) const {
+        return m_bindsNothing ? Rule::Ok : JudgeBound(day, period, length);
+    }
 
 private:
+    Rule JudgeBound(int day, int period, int length) const;
+    // No group, second teacher, follower or parallel class to keep in line: every position passes
+    // (most plan rows; their judges are asked about every position of a scan).
+    void NoteBindsNothing() {
+        m_bindsNothing = !m_hasGroup && m_groupFollowers.empty() && !m_partnered &&
+                         m_partnerFollowers.empty() && (!m_progress || m_parallels.empty());
+    }
+    bool m_bindsNothing = false;
+
     void Build(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked,
                const bool* partnered);
 
@@ -59,7 +70,9 @@ private:
         std::vector<std::pair<int, int>> judged;   // cell and the 0-based number of its lesson
     };
     static Sequence InOrder(const std::vector<Cell>& cells);
+    static void InOrder(const std::vector<Cell>& cells, Sequence& into);
     static std::vector<int> OutOfStep(const Sequence& mine, const Sequence& theirs);
+    static void OutOfStep(const Sequence& mine, const Sequence& theirs, std::vector<int>& into);
 
     struct Parallel {
         Sequence lessons;

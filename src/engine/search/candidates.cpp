@@ -641,9 +641,24 @@ void BuildCandidates(const WorkingSet& ws, const RankingLookups& lookups, const 
     ShuffleOrders(range.firstDay, range.lastDay, range.firstPeriod, range.lastPeriod, rng, scratch.days,
                   scratch.periods);
     ScoreDaysAndEdges(context, item.planRow, segment, scratch);
+    const int periods = range.lastPeriod - range.firstPeriod + 1;
+    const std::uint64_t key = static_cast<std::uint64_t>(segment) << 48 |
+                              static_cast<std::uint64_t>(static_cast<std::uint32_t>(item.planRow)) << 16 |
+                              static_cast<std::uint16_t>(item.length);
+    std::vector<Rule>& statics = scratch.statics[key];
+    if (statics.empty() && periods > 0 && range.lastDay >= range.firstDay) {
+        statics.resize(static_cast<std::size_t>((range.lastDay - range.firstDay + 1) * periods));
+        for (int d = range.firstDay; d <= range.lastDay; ++d)
+            for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
+                statics[static_cast<std::size_t>((d - range.firstDay) * periods + p - range.firstPeriod)] =
+                    judge.StaticRule(d, p);
+    }
     for (const int d : scratch.days)
         for (const int p : scratch.periods)
-            if (judge.InRunOrder(d, p) && judge.Judge(d, p) == Rule::Ok)
+            if (judge.InRunOrder(d, p) &&
+                judge.Open(d, p,
+                           statics[static_cast<std::size_t>((d - range.firstDay) * periods + p -
+                                                            range.firstPeriod)]))
                 out.push_back(ScorePosition(context, judge, scratch, d, p));
     SortBestFirst(out);
 }

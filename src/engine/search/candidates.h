@@ -17,12 +17,14 @@
 #include <random>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "engine/search/auto_schedule.h"
-#include "engine/rules/primitives.h"
 #include "engine/model/schedule_settings.h"
 #include "engine/model/working_set.h"
+#include "engine/rules/judgement_rule.h"
+#include "engine/rules/primitives.h"
+#include "engine/search/auto_schedule.h"
 
 namespace kelvora {
 
@@ -207,6 +209,11 @@ struct CandidateScratch {
     // Per-day values (indexed by day number) and per-period edge marks (by period number).
     std::vector<std::int8_t> leastDay, edgeBad;
     std::vector<std::int16_t> spread, teacherBusy, teacherWeek;
+    // The rules of an item that depend on its position alone (ItemJudge::StaticRule), by position
+    // of the segment, per (segment, plan row, block length): found for the first item of a row and
+    // kept for its other lessons and for every time the search comes back to them. Valid while
+    // the marks, the format and the rule rows stay as they are (a run, one question of a window).
+    std::unordered_map<std::uint64_t, std::vector<Rule>> statics;
 };
 
 // Builds the sorted candidate list of the item into `out` (cleared first). `segment` is the

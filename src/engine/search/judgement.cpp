@@ -130,10 +130,7 @@ ItemJudge::ItemJudge(const WorkingSet& ws, const RankingLookups& lookups, const 
 
     // Inside the range a day's value is found when first asked (kUnknown until then); the days
     // before the range stay 0.
-    const auto days = static_cast<std::size_t>(std::max(m_range.lastDay, 0) + 1);
-    m_freeGrade.assign(days, 0);
-    m_freeSubject.assign(days, 0);
-    for (int d = std::max(m_range.firstDay, 0); d <= m_range.lastDay; ++d) {
+    for (int d = std::max(m_range.firstDay, 0); d <= std::min(m_range.lastDay, kDaySlots - 1); ++d) {
         const auto di = static_cast<std::size_t>(d);
         if (m_facts.otherGrade) m_freeGrade[di] = kUnknown;
         if (m_facts.otherSubject) m_freeSubject[di] = kUnknown;
@@ -232,6 +229,25 @@ Rule ItemJudge::Judge(int d, int p) const {
     return Rule::Ok;
 }
 
+bool ItemJudge::Open(int d, int p, Rule staticRule) const {
+    if (staticRule != Rule::Ok) return false;
+    // Judge without its static rules (the block's part of the day, the marks, the consecutive
+    // rule's periods), in the same order otherwise.
+    const int length = m_item.length;
+    const int klass = m_row.klass, subject = m_row.subject, teacher = m_row.teacher;
+    if (NextToSameLesson(m_ws, d, p, length, klass, subject, teacher)) return false;
+    if (CheckOccupancy(m_ws, d, p, length, klass, subject, teacher, m_venue, m_row.weekValidity,
+                       m_alternating, m_group) != PlacementVerdict::Ok)
+        return false;
+    if (m_alternating &&
+        CheckVenueAdjustment(m_ws, d, p, klass, subject, teacher, m_venue, m_row.weekValidity,
+                             m_facts.venue.use, m_range, length) != PlacementVerdict::Ok)
+        return false;
+    if (m_linked.Judge(d, p, length) != Rule::Ok) return false;
+    if (m_facts.otherGrade && m_settings.teacherCrossGrade == 1 && FreeOfOtherGradeOn(d) == 0) return false;
+    return !(m_facts.otherSubject && m_settings.teacherCrossSubject == 1 && FreeOfOtherSubjectOn(d) == 0);
+}
+
 Rule ItemJudge::Collect(int d, int p, std::vector<BlockingLesson>& out) const {
     return Collect(d, p, out, StaticRule(d, p));
 }
@@ -252,7 +268,7 @@ Rule ItemJudge::Collect(int d, int p, std::vector<BlockingLesson>& out, Rule sta
             if (q >= 1 && q <= m_ws.format.PeriodCount())
                 for (const LessonEntry& e : m_ws.grid.Cell(d, q, klass))
                     if (e.subject == subject && e.teacher == teacher)
-                        out.push_back({klass, d, q, e, Rule::NextToSameLesson});
+                        out.emplace_back(klass, d, q, e, Rule::NextToSameLesson);
     }
     fail(RuleOf(OccupancyBlockers(m_ws, d, p, length, klass, subject, teacher, m_venue, m_row.weekValidity,
                                   m_alternating, m_group, out)));
@@ -268,7 +284,7 @@ Rule ItemJudge::Collect(int d, int p, std::vector<BlockingLesson>& out, Rule sta
             for (const TimeRef& r : m_ws.grid.TeacherAt(d, q, teacher))
                 if ((strictGrade && m_ws.Class(r.klass).grade != m_row.grade) ||
                     (strictSubject && r.lesson.subject != subject))
-                    out.push_back({r.klass, d, q, r.lesson, strictGrade ? Rule::CrossGrade : Rule::OtherSubject});
+                    out.emplace_back(r.klass, d, q, r.lesson, strictGrade ? Rule::CrossGrade : Rule::OtherSubject);
     }
     return first;
 }

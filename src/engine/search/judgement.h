@@ -12,6 +12,7 @@
 // Cost: building a judge walks the item's windows once (O(cells of the class and its partners));
 // a judgement costs about one CheckOccupancy over the block's periods.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ public:
 
     // The first rule that closes (day, period), in the candidate builder's order; Ok when open.
     Rule Judge(int day, int period) const;
+    // Whether Judge(day, period) is Ok, with StaticRule(day, period) already known.
+    bool Open(int day, int period, Rule staticRule) const;
     // The same judgement naming the blockers: a fixed rule is returned at once (nothing
     // appended); otherwise every blocking rule is judged and all its blocking lessons appended
     // to `out`. Returns the first failing rule, Ok when the position is open. It keeps to the
@@ -88,7 +91,9 @@ private:
     // By day number, found when first asked: a judge asked once (the repair's checked placement,
     // the week-order replay) needs one day at most.
     static constexpr std::int8_t kUnknown = -1;
-    mutable std::vector<std::int8_t> m_freeGrade, m_freeSubject;
+    // Held in the judge itself: thousands of judges are made in a run. Day numbers end at 8.
+    static constexpr int kDaySlots = 16;
+    mutable std::array<std::int8_t, kDaySlots> m_freeGrade{}, m_freeSubject{};
 };
 
 }  // namespace kelvora

@@ -24,12 +24,6 @@ struct RowSets {
     void Join(int a, int b) { parent[static_cast<std::size_t>(Find(a))] = Find(b); }
 };
 
-// The first (row, length) entry of `row` in a map ordered by row, then length.
-template <typename Map>
-auto FirstOfRow(const Map& itemsOf, int row) {
-    return itemsOf.lower_bound({row, std::numeric_limits<int>::min()});
-}
-
 constexpr std::uint64_t kProtectSteps = 3;  // a unit placed this recently is not taken out again
 
 }  // namespace
@@ -45,13 +39,6 @@ SegmentRepair::SegmentRepair(SegmentPlacer& placer, const ScheduleSettings& sett
     m_days = m_range.lastDay - m_range.firstDay + 1;
     m_periods = std::max(0, m_range.lastPeriod - m_range.firstPeriod + 1);
     BuildUnits();
-    std::map<std::pair<int, int>, int> slots;
-    m_staticSlot.resize(m_items.size());
-    for (std::size_t i = 0; i < m_items.size(); ++i)
-        m_staticSlot[i] =
-            slots.try_emplace({m_items[i].planRow, m_items[i].length}, static_cast<int>(slots.size()))
-                .first->second;
-    m_static.resize(slots.size());
     m_itemLesson.resize(m_items.size());
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         const PlanRow& row = m_ws.plan[static_cast<std::size_t>(m_items[i].planRow - 1)];
@@ -62,13 +49,58 @@ SegmentRepair::SegmentRepair(SegmentPlacer& placer, const ScheduleSettings& sett
 void SegmentRepair::BuildUnits() {
     const WorkingSet& ws = m_ws;
     const std::size_t rows = ws.plan.size() + 1;
-    // Items of each plan row by block length, in list order.
-    std::map<std::pair<int, int>, std::vector<int>> itemsOf;
-    std::vector<std::uint8_t> inList(rows, 0);
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        itemsOf[{m_items[i].planRow, m_items[i].length}].push_back(static_cast<int>(i));
-        inList[static_cast<std::size_t>(m_items[i].planRow)] = 1;
+    // Items of each plan row by block length, in list order: runs of the items sorted by (row,
+    // length). A run is also the slot of the static rules its items share.
+    std::vector<int> byRun(m_items.size());
+    std::iota(byRun.begin(), byRun.end(), 0);
+    std::stable_sort(byRun.begin(), byRun.end(), [&](int a, int b) {
+        const WorkItem& x = m_items[static_cast<std::size_t>(a)];
+        const WorkItem& y = m_items[static_cast<std::size_t>(b)];
+        return std::pair(x.planRow, x.length) < std::pair(y.planRow, y.length);
+    });
+    struct Run {
+        int row = 0;
+        int length = 0;
+        std::span<const int> items;
+    };
+    std::vector<Run> runs;
+    m_staticSlot.resize(m_items.size());
+    for (std::size_t k = 0; k < byRun.size();) {
+        const WorkItem& first = m_items[static_cast<std::size_t>(byRun[k])];
+        std::size_t end = k;
+        while (end < byRun.size() && m_items[static_cast<std::size_t>(byRun[end])].planRow == first.planRow &&
+               m_items[static_cast<std::size_t>(byRun[end])].length == first.length) {
+            m_staticSlot[static_cast<std::size_t>(byRun[end])] = static_cast<int>(runs.size());
+            ++end;
+        }
+        runs.push_back({first.planRow, first.length, std::span<const int>(byRun).subspan(k, end - k)});
+        k = end;
     }
+    m_static.resize(runs.size());
+    auto runsOfRow = [&](int row) {
+        const auto from = std::lower_bound(runs.begin(), runs.end(), row,
+                                           [](const Run& run, int r) { return run.row < r; });
+        auto to = from;
+        while (to != runs.end() && to->row == row) ++to;
+        return std::span<const Run>(from, to);
+    };
+    std::vector<std::uint8_t> inList(rows, 0);
+    for (const WorkItem& item : m_items) inList[static_cast<std::size_t>(item.planRow)] = 1;
+    // The plan rows of each class, in row order, so that finding a row's partners or group mates
+    // looks at its class's rows only.
+    std::vector<int> byClass(ws.plan.size());
+    std::iota(byClass.begin(), byClass.end(), 0);
+    std::stable_sort(byClass.begin(), byClass.end(), [&](int a, int b) {
+        return ws.plan[static_cast<std::size_t>(a)].klass < ws.plan[static_cast<std::size_t>(b)].klass;
+    });
+    auto rowsOfClass = [&](int klass) {
+        const auto from = std::lower_bound(byClass.begin(), byClass.end(), klass, [&](int o, int k) {
+            return ws.plan[static_cast<std::size_t>(o)].klass < k;
+        });
+        auto to = from;
+        while (to != byClass.end() && ws.plan[static_cast<std::size_t>(*to)].klass == klass) ++to;
+        return std::span<const int>(from, to);
+    };
     // Rows that must meet at the same times: partners (one class and subject, two teachers) and the
     // rows of a combined-class group. A linked row without work in this list holds its lessons
     // fixed, so its partners keep judging the window instead of moving with it.
@@ -85,56 +117,59 @@ void SegmentRepair::BuildUnits() {
         const PlanRow& row = ws.plan[static_cast<std::size_t>(r - 1)];
         const auto& facts = m_placer.Lookups().Row(r);
         if (facts.partner)
-            for (std::size_t o = 0; o < ws.plan.size(); ++o) {
-                const PlanRow& other = ws.plan[o];
-                if (other.klass == row.klass && other.subject == row.subject && other.teacher != row.teacher)
-                    link(r, static_cast<int>(o) + 1);
+            for (const int o : rowsOfClass(row.klass)) {
+                const PlanRow& other = ws.plan[static_cast<std::size_t>(o)];
+                if (other.subject == row.subject && other.teacher != row.teacher) link(r, o + 1);
             }
         if (facts.group.found)
             for (const CombinedRow& c : ws.combined) {
                 if (c.group != facts.group.group || c.klass == row.klass) continue;
-                for (std::size_t o = 0; o < ws.plan.size(); ++o) {
-                    const PlanRow& other = ws.plan[o];
-                    if (other.klass == c.klass && other.subject == c.subject && other.teacher == c.teacher)
-                        link(r, static_cast<int>(o) + 1);
+                for (const int o : rowsOfClass(c.klass)) {
+                    const PlanRow& other = ws.plan[static_cast<std::size_t>(o)];
+                    if (other.subject == c.subject && other.teacher == c.teacher) link(r, o + 1);
                 }
             }
     }
-    // Components of linked rows, each row's items by length.
-    std::map<int, std::vector<int>> rowsOfSet;
+    // Components of linked rows (by root, rows ascending), each row's items by length.
+    std::vector<std::pair<int, int>> rowsOfSet;
     for (int r = 1; r < static_cast<int>(rows); ++r)
-        if (inList[static_cast<std::size_t>(r)]) rowsOfSet[sets.Find(r)].push_back(r);
+        if (inList[static_cast<std::size_t>(r)]) rowsOfSet.emplace_back(sets.Find(r), r);
+    std::sort(rowsOfSet.begin(), rowsOfSet.end());
 
     m_unitOf.assign(m_items.size(), -1);
     auto addUnit = [&](std::vector<int> members, bool windows) {
         for (int m : members) m_unitOf[static_cast<std::size_t>(m)] = static_cast<int>(m_units.size());
         m_units.push_back(Unit{std::move(members), windows});
     };
-    for (const auto& [root, memberRows] : rowsOfSet) {
-        (void)root;
+    m_units.reserve(m_items.size());
+    std::vector<int> memberRows;
+    for (std::size_t k = 0; k < rowsOfSet.size();) {
+        memberRows.clear();
+        std::size_t end = k;
+        for (; end < rowsOfSet.size() && rowsOfSet[end].first == rowsOfSet[k].first; ++end)
+            memberRows.push_back(rowsOfSet[end].second);
+        k = end;
         bool anyExternal = false;
         for (int r : memberRows) anyExternal = anyExternal || external[static_cast<std::size_t>(r)];
         if (memberRows.size() == 1) {
-            for (auto it = FirstOfRow(itemsOf, memberRows.front());
-                 it != itemsOf.end() && it->first.first == memberRows.front(); ++it)
-                for (int i : it->second) addUnit({i}, true);
+            for (const Run& run : runsOfRow(memberRows.front()))
+                for (int i : run.items) addUnit({i}, true);
             continue;
         }
-        std::map<int, std::vector<const std::vector<int>*>> byLength;
+        std::map<int, std::vector<std::span<const int>>> byLength;
         for (int r : memberRows)
-            for (auto it = FirstOfRow(itemsOf, r); it != itemsOf.end() && it->first.first == r; ++it)
-                byLength[it->first.second].push_back(&it->second);
+            for (const Run& run : runsOfRow(r)) byLength[run.length].push_back(run.items);
         for (const auto& [length, lists] : byLength) {
             (void)length;
             std::size_t common = lists.size() == memberRows.size() ? std::numeric_limits<std::size_t>::max() : 0;
-            for (const auto* list : lists) common = std::min(common, list->size());
+            for (const auto& list : lists) common = std::min(common, list.size());
             for (std::size_t j = 0; j < common; ++j) {
                 std::vector<int> members;
-                for (const auto* list : lists) members.push_back((*list)[j]);
+                for (const auto& list : lists) members.push_back(list[j]);
                 addUnit(std::move(members), anyExternal);
             }
-            for (const auto* list : lists)
-                for (std::size_t j = common; j < list->size(); ++j) addUnit({(*list)[j]}, true);
+            for (const auto& list : lists)
+                for (std::size_t j = common; j < list.size(); ++j) addUnit({list[j]}, true);
         }
     }
     // Units in the order of the work list (their first member).
@@ -146,6 +181,7 @@ void SegmentRepair::BuildUnits() {
     };
     std::sort(order.begin(), order.end(), [&](int a, int b) { return first(a) < first(b); });
     std::vector<Unit> sorted;
+    sorted.reserve(m_units.size());
     for (int u : order) sorted.push_back(std::move(m_units[static_cast<std::size_t>(u)]));
     m_units = std::move(sorted);
     for (std::size_t u = 0; u < m_units.size(); ++u)
@@ -201,11 +237,12 @@ void SegmentRepair::Handover(std::vector<ItemPosition>& positions) {
 
     const std::size_t cells = CellKey(static_cast<int>(m_ws.classes.size()) + 1, 0, 0);
     m_owners.assign(cells, {});
+    m_ownersBeyond.clear();
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         if (!m_pos[i].Placed()) continue;
         const int klass = m_ws.plan[static_cast<std::size_t>(m_items[i].planRow - 1)].klass;
         for (int p = m_pos[i].period; p < m_pos[i].period + m_items[i].length; ++p)
-            m_owners[CellKey(klass, m_pos[i].day, p)].push_back(static_cast<int>(i));
+            AddOwner(CellKey(klass, m_pos[i].day, p), static_cast<int>(i));
     }
     positions = m_pos;
 }
@@ -214,9 +251,9 @@ void SegmentRepair::PlaceUnit(int unit, int day, int period) {
     for (int m : m_units[static_cast<std::size_t>(unit)].members) {
         const WorkItem item = m_items[static_cast<std::size_t>(m)];
         m_placer.Place(item, day, period);
-        m_pos[static_cast<std::size_t>(m)] = {day, period};
+        SetPosition(m, {day, period});
         const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
-        for (int p = period; p < period + item.length; ++p) m_owners[CellKey(klass, day, p)].push_back(m);
+        for (int p = period; p < period + item.length; ++p) AddOwner(CellKey(klass, day, p), m);
     }
     m_placedAt[static_cast<std::size_t>(unit)] = m_steps;
 }
@@ -232,9 +269,9 @@ bool SegmentRepair::PlaceUnitChecked(int unit, int day, int period) {
             return false;
         }
         m_placer.Place(item, day, period);
-        m_pos[static_cast<std::size_t>(m)] = {day, period};
+        SetPosition(m, {day, period});
         const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
-        for (int p = period; p < period + item.length; ++p) m_owners[CellKey(klass, day, p)].push_back(m);
+        for (int p = period; p < period + item.length; ++p) AddOwner(CellKey(klass, day, p), m);
     }
     m_placedAt[static_cast<std::size_t>(unit)] = m_steps;
     return true;
@@ -247,20 +284,70 @@ void SegmentRepair::WithdrawUnit(int unit) {
         const WorkItem item = m_items[static_cast<std::size_t>(m)];
         m_placer.Withdraw(item, at.day, at.period);
         const int klass = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)].klass;
-        for (int p = at.period; p < at.period + item.length; ++p) std::erase(m_owners[CellKey(klass, at.day, p)], m);
-        m_pos[static_cast<std::size_t>(m)] = {};
+        for (int p = at.period; p < at.period + item.length; ++p) RemoveOwner(CellKey(klass, at.day, p), m);
+        SetPosition(m, {});
     }
 }
 
 int SegmentRepair::OwnerUnit(const BlockingLesson& lesson) const {
     if (lesson.lesson.manual != 0) return -1;
     if (lesson.klass < 1 || lesson.klass > static_cast<int>(m_ws.classes.size())) return -1;
-    for (int i : m_owners[CellKey(lesson.klass, lesson.day, lesson.period)]) {
-        const ItemLesson& own = m_itemLesson[static_cast<std::size_t>(i)];
+    const std::size_t cell = CellKey(lesson.klass, lesson.day, lesson.period);
+    const CellOwners& owners = m_owners[cell];
+    const int inSlot = std::min(owners.count, static_cast<int>(owners.near.size()));
+    for (int k = 0; k < inSlot; ++k) {
+        const OwnerSlot& own = owners.near[static_cast<std::size_t>(k)];
         if (own.subject == lesson.lesson.subject && own.teacher == lesson.lesson.teacher)
-            return m_unitOf[static_cast<std::size_t>(i)];
+            return m_unitOf[static_cast<std::size_t>(own.item)];
     }
+    if (owners.count > inSlot)
+        for (int i : m_ownersBeyond.at(cell)) {
+            const ItemLesson& own = m_itemLesson[static_cast<std::size_t>(i)];
+            if (own.subject == lesson.lesson.subject && own.teacher == lesson.lesson.teacher)
+                return m_unitOf[static_cast<std::size_t>(i)];
+        }
     return -1;
+}
+
+void SegmentRepair::AddOwner(std::size_t cell, int item) {
+    CellOwners& owners = m_owners[cell];
+    if (owners.count < static_cast<int>(owners.near.size())) {
+        const ItemLesson& lesson = m_itemLesson[static_cast<std::size_t>(item)];
+        owners.near[static_cast<std::size_t>(owners.count)] = {item, lesson.subject, lesson.teacher};
+    } else {
+        m_ownersBeyond[cell].push_back(item);
+    }
+    ++owners.count;
+}
+
+void SegmentRepair::RemoveOwner(std::size_t cell, int item) {
+    // Every occurrence goes and the others keep their order: the list is gathered, filtered and
+    // laid out again (a cell holds two or three items).
+    CellOwners& owners = m_owners[cell];
+    std::array<int, 8> inlineList{};
+    std::vector<int> longList;
+    const int inSlot = std::min(owners.count, static_cast<int>(owners.near.size()));
+    bool found = false;
+    for (int k = 0; k < inSlot && !found; ++k) found = owners.near[static_cast<std::size_t>(k)].item == item;
+    const auto beyond = m_ownersBeyond.find(cell);
+    if (beyond != m_ownersBeyond.end() && !found)
+        found = std::find(beyond->second.begin(), beyond->second.end(), item) != beyond->second.end();
+    if (!found) return;
+    const std::size_t total = static_cast<std::size_t>(owners.count);
+    int* list = inlineList.data();
+    if (total > inlineList.size()) {
+        longList.resize(total);
+        list = longList.data();
+    }
+    std::size_t n = 0;
+    for (int k = 0; k < inSlot; ++k) list[n++] = owners.near[static_cast<std::size_t>(k)].item;
+    if (beyond != m_ownersBeyond.end()) {
+        for (int i : beyond->second) list[n++] = i;
+        m_ownersBeyond.erase(beyond);
+    }
+    owners = {};
+    for (std::size_t k = 0; k < n; ++k)
+        if (list[k] != item) AddOwner(cell, list[k]);
 }
 
 void SegmentRepair::JudgesOf(int unit, std::vector<ItemJudge>& judges,
@@ -398,7 +485,8 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
             unplaced += static_cast<int>(m_units[u].members.size());
         }
     int best = unplaced;
-    std::vector<ItemPosition> bestPos = m_pos;
+    m_sinceBest.clear();
+    m_keepSinceBest = true;
     std::uint64_t lastImprovement = m_steps;
     const std::uint64_t patience = 6 * m_units.size() + 500;
 
@@ -447,11 +535,17 @@ int SegmentRepair::Run(std::vector<ItemPosition>& positions, std::uint64_t maxSt
         }
         if (unplaced < best) {
             best = unplaced;
-            bestPos = m_pos;
+            m_sinceBest.clear();
             lastImprovement = m_steps;
         }
     }
-    if (unplaced > best) Restore(bestPos);
+    m_keepSinceBest = false;
+    if (unplaced > best) {
+        std::vector<ItemPosition> bestPos = m_pos;
+        for (auto it = m_sinceBest.rbegin(); it != m_sinceBest.rend(); ++it)
+            bestPos[static_cast<std::size_t>(it->first)] = it->second;
+        Restore(bestPos);
+    }
     positions = m_pos;
     int left = 0;
     for (const ItemPosition& at : m_pos)

@@ -13,11 +13,13 @@
 //
 // Every placement goes through SegmentPlacer, so counters, tallies and venue numbering stay right.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/search/auto_schedule.h"
@@ -123,7 +125,33 @@ private:
     };
     std::vector<ItemLesson> m_itemLesson;
     std::vector<ItemPosition> m_pos;           // item -> position
-    std::vector<std::vector<int>> m_owners;    // cell -> items covering it
+    // While Run works: the items moved since the best state, each with the position it had then.
+    // The best state is m_pos with these undone, so reaching a new best (most steps of a run do)
+    // costs no copy of every item's position.
+    std::vector<std::pair<int, ItemPosition>> m_sinceBest;
+    bool m_keepSinceBest = false;
+    void SetPosition(int item, ItemPosition at) {
+        ItemPosition& now = m_pos[static_cast<std::size_t>(item)];
+        if (m_keepSinceBest) m_sinceBest.emplace_back(item, now);
+        now = at;
+    }
+    // Cell -> the items covering it, in the order they came. The first two (a cell rarely holds
+    // more) are kept in the cell's own slot with their subject and teacher, so naming the owner of
+    // a blocking lesson, done for every position a scan judges, reads one place in memory; the
+    // others wait in m_ownersBeyond.
+    struct OwnerSlot {
+        int item = -1;
+        int subject = 0;
+        int teacher = 0;
+    };
+    struct CellOwners {
+        std::array<OwnerSlot, 2> near{};
+        int count = 0;
+    };
+    std::vector<CellOwners> m_owners;
+    std::unordered_map<std::size_t, std::vector<int>> m_ownersBeyond;
+    void AddOwner(std::size_t cell, int item);
+    void RemoveOwner(std::size_t cell, int item);
     // The tabu memory: per unit, a chain of (position, step until which it is tabu) links in one
     // pool. A unit is taken out of a few positions in a run at most, so this costs a few links
     // where a table of every unit and position costs a megabyte of fresh memory per round.
