@@ -304,10 +304,12 @@ QString WriteCounters(const QSqlDatabase& db, const WorkingSet& ws) {
 
 }  // namespace
 
-std::optional<std::vector<StoredLesson>> ReadStoredLessons(const QSqlDatabase& db, int kbid, QString* error) {
+std::optional<std::vector<StoredLesson>> ReadStoredLessons(const QSqlDatabase& db, int kbid, QString* error,
+                                                           std::size_t expectedRows) {
     // The rows come in the (KBID, ClassID) index's order and are put in key order here: asking SQLite
     // for key order made it copy every row into a sorter first.
     std::vector<StoredLesson> rows;
+    rows.reserve(expectedRows);
     const QString failure = ForEachRow(
         db, sqlite::Connection::Of(db),
         u"SELECT ClassKBID, GradeID, ClassID, ZS, JS, SubjectID, TeacherID, CDID, YXSD, ManualKE, LTJS, ZXKS "

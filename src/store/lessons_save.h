@@ -33,9 +33,10 @@ struct StoredLesson {
 };
 
 // The ClassKB rows of project `kbid`, in key order. std::nullopt when they cannot be read (`error`
-// says why).
+// says why). `expectedRows`, when known, is room made for them up front.
 std::optional<std::vector<StoredLesson>> ReadStoredLessons(const QSqlDatabase& db, int kbid,
-                                                           QString* error = nullptr);
+                                                           QString* error = nullptr,
+                                                           std::size_t expectedRows = 0);
 
 // SHA-1 of `rows` in their order (the key left out): equal to StoredLessonsDigest of a project
 // whose ClassKB rows are these.

@@ -244,7 +244,13 @@ private:
     // covers them all, the grid takes those inside the format (each cell's lessons in key order).
     QString LoadLessons() {
         QString err;
-        const std::optional<std::vector<StoredLesson>> rows = ReadStoredLessons(m_db, m_kbid, &err);
+        // The plan's counters say how many lessons were placed at the last save: room for them (a
+        // damaged counter asks for no more than a school ever has).
+        std::size_t placed = 64;
+        for (const PlanRow& row : m_ws.plan)
+            for (int n : row.executed) placed += static_cast<std::size_t>(std::clamp(n, 0, 1000));
+        const std::optional<std::vector<StoredLesson>> rows =
+            ReadStoredLessons(m_db, m_kbid, &err, std::min<std::size_t>(placed, 1 << 16));
         if (!rows) return err;
         if (m_digest) *m_digest = LessonsDigest(*rows);
         Step();
