@@ -171,11 +171,11 @@ private:
                 }
                 r.weekValidity = q.Int(8);
                 r.syncSubject = KeyMaps::Of(m_keys.subject, q.Int(9));
-                rows.emplace_back(q.Int(16), r);
+                rows.emplace_back(q.Int(16), std::move(r));
             });
         std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         m_ws.plan.reserve(rows.size());
-        for (const auto& [key, row] : rows) m_ws.plan.push_back(row);
+        for (auto& [key, row] : rows) m_ws.plan.push_back(std::move(row));
         return err;
     }
 
