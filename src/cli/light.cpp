@@ -38,18 +38,6 @@ constexpr LightCommand kLightCommands[] = {
     {"copy-database", CliCopyDatabase},
 };
 
-// Asked for the usage text, or no command given (then it goes to stderr, and the exit code says so).
-int PrintUsageFor(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    QStringList args = app.arguments().mid(1);
-    QString dbPath;
-    if (!TakeDatabaseOption(args, dbPath, err)) return kExitUsage;
-    PrintUsage(args.isEmpty() ? err : out);
-    return args.isEmpty() ? kExitUsage : kExitOk;
-}
-
 }  // namespace
 
 std::optional<int> RunLightCli(int argc, char* argv[]) {
@@ -66,15 +54,19 @@ std::optional<int> RunLightCli(int argc, char* argv[]) {
         usage = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
         break;
     }
-    if (usage) return PrintUsageFor(argc, argv);
-    if (!command) return std::nullopt;
-    if (command->heap) PrepareHeap(command->heap);
+    if (!usage && !command) return std::nullopt;
+    if (command && command->heap) PrepareHeap(command->heap);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
     QString dbPath;
     if (!TakeDatabaseOption(args, dbPath, err)) return kExitUsage;
+    if (usage) {
+        // Without a command the text goes to stderr, and the exit code says so.
+        PrintUsage(args.isEmpty() ? err : out);
+        return args.isEmpty() ? kExitUsage : kExitOk;
+    }
     args.removeFirst();  // the command's name
     return RunOnDatabase(dbPath, args, out, err, command->run);
 }
