@@ -56,6 +56,33 @@ const Table kChangeTable = {"KBChange",
                              {"DHTeacherID", "int"},
                              {"BZ", "text"}}};
 
+// Elective teaching classes (选科走班): students and their choices, a grade's walking settings, and
+// the teaching classes and blocks formed from them. See schema.h for the fields.
+const std::vector<Table>& ZoubanTables() {
+    static const std::vector<Table> kTables = {
+        {"XSSet",
+         {{"XSID", "key"}, {"KBID", "int"}, {"XH", "text"}, {"XSXM", "text"}, {"XB", "text"}, {"ClassID", "int"}}},
+        {"XSXK", {{"XSXKID", "key"}, {"KBID", "int"}, {"XSID", "int"}, {"SubjectID", "int"}, {"XKJB", "int"}}},
+        {"ZBSet",
+         {{"ZBSetID", "key"}, {"KBID", "int"}, {"GradeID", "int"}, {"ZBMS", "text"}, {"ZXRS", "int"},
+          {"ZDRS", "int"}, {"SDS", "int"}}},
+        {"ZBKC",
+         {{"ZBKCID", "key"}, {"KBID", "int"}, {"GradeID", "int"}, {"SubjectID", "int"}, {"XKJB", "int"},
+          {"ZKS", "int"}}},
+        {"ZBJS",
+         {{"ZBJSID", "key"}, {"KBID", "int"}, {"GradeID", "int"}, {"SubjectID", "int"}, {"TeacherID", "int"},
+          {"ZDKS", "int"}}},
+        {"ZBCD", {{"ZBCDID", "key"}, {"KBID", "int"}, {"GradeID", "int"}, {"CDID", "int"}, {"ZWS", "int"}}},
+        {"ZBSD", {{"ZBSDID", "key"}, {"KBID", "int"}, {"GradeID", "int"}, {"SDMC", "text"}, {"ZKS", "int"}}},
+        {"JXBSet",
+         {{"JXBID", "key"}, {"KBID", "int"}, {"GradeID", "int"}, {"JXBMC", "text"}, {"SubjectID", "int"},
+          {"XKJB", "int"}, {"TeacherID", "int"}, {"CDID", "int"}, {"ZBSDID", "int"}, {"SDBZ", "int"},
+          {"ClassID", "int"}}},
+        {"JXBXS", {{"JXBXSID", "key"}, {"KBID", "int"}, {"JXBID", "int"}, {"XSID", "int"}}},
+    };
+    return kTables;
+}
+
 const std::vector<Table>& Tables() {
     static const std::vector<Table> kTables = {
         {"ManageZH", {{"ZHID", "key"}, {"ZHM", "text"}, {"ZHMM", "text"}, {"ZHLX", "text"}}},
@@ -107,7 +134,13 @@ const std::vector<Table>& Tables() {
         kAbsenceTable,
         kChangeTable,
     };
-    return kTables;
+    static const std::vector<Table> kAll = [] {
+        std::vector<Table> all = kTables;
+        // Extension: elective teaching classes (see ZoubanTablesStep below).
+        all.insert(all.end(), ZoubanTables().begin(), ZoubanTables().end());
+        return all;
+    }();
+    return kAll;
 }
 
 // Indexes on the fields every project-scoped read filters by.
@@ -121,6 +154,15 @@ const std::vector<std::pair<const char*, const char*>>& Indexes() {
         {"KBTerm", "KBID"},
         {"KBAbsence", "KBID"},
         {"KBChange", "KBID, RQ"},
+        {"XSSet", "KBID, ClassID"},
+        {"XSXK", "KBID, XSID"},
+        {"ZBSet", "KBID, GradeID"},
+        {"ZBKC", "KBID, GradeID"},
+        {"ZBJS", "KBID, GradeID"},
+        {"ZBCD", "KBID, GradeID"},
+        {"ZBSD", "KBID, GradeID"},
+        {"JXBSet", "KBID, GradeID"},
+        {"JXBXS", "KBID, JXBID"},
     };
     return kIndexes;
 }
@@ -180,8 +222,28 @@ QString AbsenceTablesStep(const QSqlDatabase& db, bool postgres) {
     return {};
 }
 
+// Schema extension step "elective classes": databases made before students and teaching classes
+// get their tables (each with an index on the fields its reads filter by).
+QString ZoubanTablesStep(const QSqlDatabase& db, bool postgres) {
+    QSqlQuery q(db);
+    for (const Table& t : ZoubanTables()) {
+        if (HasTable(db, QLatin1StringView(t.name))) continue;
+        if (!q.exec(CreateTableSql(t, postgres))) return q.lastError().text();
+        for (const auto& [table, fields] : Indexes()) {
+            if (qstrcmp(table, t.name) != 0) continue;
+            const QString sql = u"CREATE INDEX idx_%1_kbid ON %1 (%2)"_s.arg(QLatin1StringView(table),
+                                                                           QLatin1StringView(fields));
+            if (!q.exec(sql)) return q.lastError().text();
+        }
+    }
+    return {};
+}
+
 // The tables the upgrade steps below add, in step order.
-const char* const kUpgradeTables[] = {"ZHState", kTermTable.name, kAbsenceTable.name, kChangeTable.name};
+const char* const kUpgradeTables[] = {"ZHState", kTermTable.name, kAbsenceTable.name, kChangeTable.name,
+                                      "XSSet",   "XSXK",          "ZBSet",            "ZBKC",
+                                      "ZBJS",    "ZBCD",          "ZBSD",             "JXBSet",
+                                      "JXBXS"};
 
 }  // namespace
 
@@ -303,7 +365,16 @@ QString UpgradeSchema(QSqlDatabase& db) {
     }
     if (QString err = AbsenceTablesStep(db, postgres); !err.isEmpty())
         return u"数据库升级失败（请假与调代课表）：%1"_s.arg(err);
-    return absenceTx.Commit();
+    if (QString err = absenceTx.Commit(); !err.isEmpty()) return err;
+    // Step 4: students, choices, walking settings, teaching classes and blocks.
+    Transaction zoubanTx(db);
+    if (!zoubanTx.Started()) return zoubanTx.Error();
+    if (postgres) {
+        if (QString err = Exec(db, u"SELECT pg_advisory_xact_lock(4805400)"_s); !err.isEmpty()) return err;
+    }
+    if (QString err = ZoubanTablesStep(db, postgres); !err.isEmpty())
+        return u"数据库升级失败（学生选科与走班表）：%1"_s.arg(err);
+    return zoubanTx.Commit();
 }
 
 }  // namespace kelvora::store

@@ -18,6 +18,28 @@
 //     lesson at DHRQ/DHJS, DHSubjectID by DHTeacherID, in the same week), 3 停课, 4 自习 (DKTeacherID
 //     supervises, or 0). A combined-class lesson has one row per class. Both tables are copied and
 //     deleted with their project; the permanent timetable (ClassKB) is never changed by them.
+//   Elective teaching classes (选科走班), all copied and deleted with their project:
+//   XSSet (XSID key, KBID, XH text, XSXM text, XB text, ClassID): a student: 学号 XH (unique in the
+//     project), name, 性别 XB ("男", "女" or empty) and the 行政班 ClassID; the grade is the class's.
+//   XSXK (XSXKID key, KBID, XSID, SubjectID, XKJB): one chosen subject of a student at level XKJB
+//     (1 选考, 2 学考); a student chooses a subject once.
+//   ZBSet (ZBSetID key, KBID, GradeID, ZBMS text, ZXRS, ZDRS, SDS): a grade's walking settings: the
+//     mode ZBMS ("3+1+2" or "3+3"), the smallest and largest teaching class, the number of blocks
+//     wanted (0: as few as possible); at most one row per grade.
+//   ZBKC (ZBKCID key, KBID, GradeID, SubjectID, XKJB, ZKS): a subject and level that walks in the
+//     grade, with its weekly lessons ZKS.
+//   ZBJS (ZBJSID key, KBID, GradeID, SubjectID, TeacherID, ZDKS): a teacher who may take the
+//     subject's teaching classes in the grade; ZDKS the teacher's weekly walking lessons at most
+//     (0: no limit; when the teacher's rows differ the smallest non-zero one holds).
+//   ZBCD (ZBCDID key, KBID, GradeID, CDID, ZWS): a room free for the grade's teaching classes and
+//     its seats ZWS.
+//   ZBSD (ZBSDID key, KBID, GradeID, SDMC text, ZKS): a block (走班时段): the periods in which the
+//     grade's teaching classes of the block run at once; ZKS its weekly lessons.
+//   JXBSet (JXBID key, KBID, GradeID, JXBMC text, SubjectID, XKJB, TeacherID, CDID, ZBSDID, SDBZ,
+//     ClassID): a teaching class (e.g. "物理选考1班") of a subject and level, its teacher, room and
+//     block; SDBZ 1 when locked against re-forming; ClassID the class row that stands for it in
+//     the timetable once its lessons are planned (0 until then).
+//   JXBXS (JXBXSID key, KBID, JXBID, XSID): a student in a teaching class.
 
 #include <QSqlDatabase>
 #include <QString>

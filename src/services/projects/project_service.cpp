@@ -17,8 +17,8 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // What a field refers to; a copied project gets its own keys for each kind.
-enum class Ref { None, Grade, Class, Subject, Teacher, Venue, ByRestrictionKind };
-constexpr int kRefKinds = 7;
+enum class Ref { None, Grade, Class, Subject, Teacher, Venue, ByRestrictionKind, Student, Block, TeachingClass };
+constexpr int kRefKinds = 10;
 
 struct FieldSpec {
     const char* name;
@@ -156,6 +156,44 @@ const std::vector<TableSpec>& CopiedTables() {
           {"BZ", Ref::None}},
          Ref::None,
          false},
+        // Students, their choices, walking settings, blocks and teaching classes (schema extensions).
+        {"XSSet",
+         "XSID",
+         {{"XH", Ref::None}, {"XSXM", Ref::None}, {"XB", Ref::None}, {"ClassID", Ref::Class}},
+         Ref::Student,
+         false},
+        {"XSXK", "XSXKID", {{"XSID", Ref::Student}, {"SubjectID", Ref::Subject}, {"XKJB", Ref::None}}, Ref::None, false},
+        {"ZBSet",
+         "ZBSetID",
+         {{"GradeID", Ref::Grade}, {"ZBMS", Ref::None}, {"ZXRS", Ref::None}, {"ZDRS", Ref::None}, {"SDS", Ref::None}},
+         Ref::None,
+         false},
+        {"ZBKC",
+         "ZBKCID",
+         {{"GradeID", Ref::Grade}, {"SubjectID", Ref::Subject}, {"XKJB", Ref::None}, {"ZKS", Ref::None}},
+         Ref::None,
+         false},
+        {"ZBJS",
+         "ZBJSID",
+         {{"GradeID", Ref::Grade}, {"SubjectID", Ref::Subject}, {"TeacherID", Ref::Teacher}, {"ZDKS", Ref::None}},
+         Ref::None,
+         false},
+        {"ZBCD", "ZBCDID", {{"GradeID", Ref::Grade}, {"CDID", Ref::Venue}, {"ZWS", Ref::None}}, Ref::None, false},
+        {"ZBSD", "ZBSDID", {{"GradeID", Ref::Grade}, {"SDMC", Ref::None}, {"ZKS", Ref::None}}, Ref::Block, false},
+        {"JXBSet",
+         "JXBID",
+         {{"GradeID", Ref::Grade},
+          {"JXBMC", Ref::None},
+          {"SubjectID", Ref::Subject},
+          {"XKJB", Ref::None},
+          {"TeacherID", Ref::Teacher},
+          {"CDID", Ref::Venue},
+          {"ZBSDID", Ref::Block},
+          {"SDBZ", Ref::None},
+          {"ClassID", Ref::Class}},
+         Ref::TeachingClass,
+         false},
+        {"JXBXS", "JXBXSID", {{"JXBID", Ref::TeachingClass}, {"XSID", Ref::Student}}, Ref::None, false},
     };
     return kTables;
 }
@@ -300,7 +338,7 @@ int CopySteps(const QSqlDatabase& db, int sourceKbid) {
                         {sourceKbid})
                         .value_or(0);
     // One step after each table copied (KBSet and the thirteen others), one per row re-pointed.
-    return rows + 16 + 2;  // + KBAbsence, KBChange
+    return rows + 16 + 2 + 9;  // + KBAbsence, KBChange and the nine elective-class tables
 }
 
 ProjectOutcome CopyProject(const QSqlDatabase& db, int sourceKbid, const QString& newName,

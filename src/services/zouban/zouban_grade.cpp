@@ -1,0 +1,166 @@
+#include "services/zouban/zouban_grade.h"
+
+#include <QHash>
+#include <algorithm>
+#include <map>
+
+namespace kelvora::zouban {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString NameIn(const std::vector<store::NamedRow>& rows, int id) {
+    for (const store::NamedRow& r : rows)
+        if (r.id == id) return r.name;
+    return {};
+}
+
+std::string Std(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
+QString LevelName(int level) { return level == store::kLevelTested ? u"学考"_s : u"选考"_s; }
+QString CourseName(const QString& subject, int level) { return subject + LevelName(level); }
+
+QString GradeData::SubjectName(int id) const { return NameIn(things.subjects, id); }
+QString GradeData::TeacherName(int id) const { return NameIn(things.teachers, id); }
+QString GradeData::VenueName(int id) const { return NameIn(things.venues, id); }
+QString GradeData::ClassName(int id) const { return NameIn(things.classes, id); }
+
+std::optional<GradeData> LoadGrade(const QSqlDatabase& db, int kbid, const QString& gradeName,
+                                   QString* error) {
+    auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        return std::nullopt;
+    };
+    QString err;
+    GradeData g;
+    g.kbid = kbid;
+    g.things = store::ReadProjectThings(db, kbid, &err);
+    if (!err.isEmpty()) return fail(u"读取课表失败：%1"_s.arg(err));
+    const QString wanted = gradeName.trimmed();
+    for (const store::NamedRow& r : g.things.grades)
+        if (r.name.compare(wanted, Qt::CaseInsensitive) == 0) {
+            g.gradeId = r.id;
+            g.gradeName = r.name;
+        }
+    if (g.gradeId == 0) return fail(u"年级'%1'不存在"_s.arg(wanted));
+    g.settings = store::ReadWalkSettings(db, kbid, g.gradeId, &g.hasSettings, &err);
+    if (!err.isEmpty()) return fail(u"读取走班设置失败：%1"_s.arg(err));
+    g.students = store::ReadStudents(db, kbid, g.gradeId, &err);
+    if (!err.isEmpty()) return fail(u"读取学生失败：%1"_s.arg(err));
+    if (error) error->clear();
+    return g;
+}
+
+FormingInput BuildFormingInput(const GradeData& g, std::vector<store::StoredChoice>* courseKeys) {
+    FormingInput in;
+    std::map<std::pair<int, int>, int> courseOf;  // (subject, level) -> course
+    std::vector<store::StoredChoice> keys;
+    for (const store::StoredWalkSubject& s : g.settings.subjects) {
+        if (courseOf.count({s.subjectId, s.level})) continue;
+        courseOf[{s.subjectId, s.level}] = int(in.courses.size());
+        keys.push_back({s.subjectId, s.level});
+        const QString subject = g.SubjectName(s.subjectId);
+        in.courses.push_back({Std(CourseName(subject, s.level)), Std(subject),
+                              Std(s.level == store::kLevelTested ? CourseName(subject, s.level) : subject),
+                              s.hours});
+    }
+    QHash<int, int> teacherIndex;
+    for (const store::StoredWalkTeacher& t : g.settings.teachers) {
+        auto it = teacherIndex.find(t.teacherId);
+        if (it == teacherIndex.end()) {
+            it = teacherIndex.insert(t.teacherId, int(in.teachers.size()));
+            in.teachers.push_back({Std(g.TeacherName(t.teacherId)), 0, {}});
+        }
+        FormingTeacher& teacher = in.teachers[size_t(*it)];
+        if (t.limit > 0)
+            teacher.weeklyLimit = teacher.weeklyLimit > 0 ? std::min(teacher.weeklyLimit, t.limit) : t.limit;
+        for (const auto& [key, course] : courseOf)
+            if (key.first == t.subjectId) teacher.courses.push_back(course);
+    }
+    for (const store::StoredWalkRoom& r : g.settings.rooms)
+        in.rooms.push_back({Std(g.VenueName(r.venueId)), r.seats});
+    QHash<int, int> adminIndex;
+    for (const store::NamedRow& c : g.things.classes)
+        if (c.gradeId == g.gradeId) {
+            adminIndex.insert(c.id, int(in.adminClasses.size()));
+            in.adminClasses.push_back(Std(c.name));
+        }
+    for (const store::StoredStudent& s : g.students) {
+        FormingStudent st;
+        st.adminClass = adminIndex.value(s.classId, 0);
+        for (const store::StoredChoice& c : s.choices) {
+            const auto it = courseOf.find({c.subjectId, c.level});
+            if (it != courseOf.end()) st.courses.push_back(it->second);
+        }
+        in.students.push_back(std::move(st));
+    }
+    in.blocks = g.settings.blocks;
+    in.minSize = g.settings.minSize;
+    in.maxSize = g.settings.maxSize;
+    if (courseKeys) *courseKeys = std::move(keys);
+    return in;
+}
+
+FormOutcome FormGrade(const QSqlDatabase& db, const GradeData& g, const FormOptions& options) {
+    FormOutcome out;
+    if (!g.hasSettings || g.settings.subjects.empty()) {
+        out.error = u"年级'%1'还没有走班设置（走班科目、人数、教师和教室）"_s.arg(g.gradeName);
+        return out;
+    }
+    std::vector<store::StoredChoice> keys;
+    out.input = BuildFormingInput(g, &keys);
+    if (options.blocks >= 0) out.input.blocks = options.blocks;
+    if (options.minSize >= 0) out.input.minSize = options.minSize;
+    if (options.maxSize >= 0) out.input.maxSize = options.maxSize;
+    if (out.input.minSize < 1 || out.input.maxSize < out.input.minSize) {
+        out.error = u"每班人数应为1以上，且最多人数不少于最少人数（现为%1至%2人）"_s.arg(out.input.minSize)
+                        .arg(out.input.maxSize);
+        return out;
+    }
+    if (out.input.blocks < 0 || out.input.blocks > 12) {
+        out.error = u"走班时段数应为0（尽量少）至12"_s;
+        return out;
+    }
+    out.input.seed = options.seed;
+    out.input.cancel = options.cancel;
+    out.input.progress = options.progress;
+    out.result = FormTeachingClasses(out.input);
+    out.status = out.result.status;
+    for (const std::string& c : out.result.causes) out.causes << QString::fromStdString(c);
+    if (out.status != FormingStatus::Formed) return out;
+
+    // Teachers and rooms back to their keys, in the order BuildFormingInput made them.
+    std::vector<int> teacherIds, venueIds;
+    for (const store::StoredWalkTeacher& t : g.settings.teachers)
+        if (std::find(teacherIds.begin(), teacherIds.end(), t.teacherId) == teacherIds.end())
+            teacherIds.push_back(t.teacherId);
+    for (const store::StoredWalkRoom& r : g.settings.rooms) venueIds.push_back(r.venueId);
+    for (int b = 0; b < out.result.blocks; ++b) {
+        int hours = 0;
+        for (const FormedClass& k : out.result.classes)
+            if (k.block == b) hours = std::max(hours, out.input.courses[size_t(k.course)].hours);
+        out.stored.blocks.push_back({0, u"走班时段%1"_s.arg(b + 1), hours});
+    }
+    for (const FormedClass& k : out.result.classes) {
+        store::StoredTeachingClass c;
+        const store::StoredChoice key = keys[size_t(k.course)];
+        c.name = CourseName(g.SubjectName(key.subjectId), key.level) + u"%1班"_s.arg(k.number);
+        c.subjectId = key.subjectId;
+        c.level = key.level;
+        c.teacherId = teacherIds[size_t(k.teacher)];
+        c.venueId = venueIds[size_t(k.room)];
+        c.block = k.block;
+        for (int s : k.students) c.students.push_back(g.students[size_t(s)].id);
+        out.stored.classes.push_back(std::move(c));
+    }
+    if (QString err = store::WriteForming(db, g.kbid, g.gradeId, out.stored); !err.isEmpty()) {
+        out.error = u"保存分班结果失败，数据库没有改变：%1"_s.arg(err);
+        out.status = FormingStatus::NotFound;
+    }
+    return out;
+}
+
+}  // namespace kelvora::zouban

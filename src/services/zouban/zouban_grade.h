@@ -1,0 +1,71 @@
+#pragma once
+// One grade's elective teaching classes as the windows and the command line use them: its
+// students and walking settings read from the project, the request the former works on, and
+// forming (分班) with the result stored as blocks and teaching classes.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine/zouban/forming.h"
+#include "store/zouban_tables.h"
+
+namespace kelvora::zouban {
+
+// "物理选考" / "物理学考".
+QString CourseName(const QString& subject, int level);
+// The level's word: "选考" / "学考".
+QString LevelName(int level);
+
+struct GradeData {
+    int kbid = 0;
+    int gradeId = 0;
+    QString gradeName;
+    bool hasSettings = false;
+    store::StoredWalkSettings settings;
+    std::vector<store::StoredStudent> students;  // the grade's students (by their 行政班)
+    store::ProjectThings things;
+
+    QString SubjectName(int id) const;
+    QString TeacherName(int id) const;
+    QString VenueName(int id) const;
+    QString ClassName(int id) const;
+};
+
+// Reads the grade named `gradeName` (trimmed, Latin letters in any case). std::nullopt with the
+// message when the project or grade is missing or the database fails.
+std::optional<GradeData> LoadGrade(const QSqlDatabase& db, int kbid, const QString& gradeName,
+                                   QString* error);
+
+// The forming request of a grade: one course per walking subject and level (in the settings'
+// order), the students' walking courses, the teachers and rooms of the settings. `courseKeys`
+// receives each course's (SubjectID, level).
+FormingInput BuildFormingInput(const GradeData& grade,
+                               std::vector<store::StoredChoice>* courseKeys = nullptr);
+
+struct FormOptions {
+    int blocks = -1;   // -1: the settings' number
+    int minSize = -1;  // -1: the settings' sizes
+    int maxSize = -1;
+    std::uint32_t seed = 1;
+    const std::atomic<bool>* cancel = nullptr;
+    std::function<void(int percent)> progress;
+};
+
+struct FormOutcome {
+    QString error;  // a refusal or database failure (nothing changed)
+    FormingStatus status = FormingStatus::NotFound;
+    QStringList causes;
+    FormingInput input;
+    FormingResult result;
+    store::StoredForming stored;  // what was stored when formed
+};
+
+// Forms the grade's teaching classes and, when formed, replaces its blocks and teaching classes.
+FormOutcome FormGrade(const QSqlDatabase& db, const GradeData& grade, const FormOptions& options);
+
+}  // namespace kelvora::zouban
