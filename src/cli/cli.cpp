@@ -42,6 +42,8 @@ const std::vector<Command>& Commands() {
         {"cover", CliCover},
         {"week", CliWeek},
         {"password", CliPassword},
+        {"students", CliStudents},
+        {"zouban", CliZouban},
     };
     return kCommands;
 }

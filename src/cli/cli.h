@@ -76,5 +76,8 @@ int CliPassword(CliContext& ctx);
 int CliAbsence(CliContext& ctx);
 int CliCover(CliContext& ctx);
 int CliWeek(CliContext& ctx);
+// Elective teaching classes (students.cpp, zouban.cpp).
+int CliStudents(CliContext& ctx);
+int CliZouban(CliContext& ctx);
 
 }  // namespace kelvora::cli

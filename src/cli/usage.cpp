@@ -12,7 +12,10 @@ constexpr const char* kUsages[] = {
     "init                      create the database file if it is missing",
     "projects                  list KBID, name and format of every project",
     "demo --size small|medium|large [--seed N] [--name NAME] [--tight] [--scheduled]\n"
-    "                            create a sample school project (--scheduled: with its timetable)",
+    "                            create a sample school project (--scheduled: with its timetable)\n"
+    "demo --zouban [3+3] [--name NAME] [--seed N]\n"
+    "                            a sample 高二 of 12 行政班 and 600 students with 3+1+2 (or 3+3)\n"
+    "                            choices and walking settings, ready for zouban form",
     "copy --project NAME --to NEWNAME  copy a project with all its data",
     "delete --project NAME     delete a project with all its data",
     "schedule --project NAME [--range all|early|main|evening] [--classes NAME,NAME...]\n"
@@ -60,6 +63,13 @@ constexpr const char* kUsages[] = {
     "week --project NAME --date DATE --class NAME|--teacher NAME\n"
     "                            the week's timetable with the dated changes (代/调/停/自习) marked",
     "password --account NAME   change a password (old and new one on standard input, a line each)",
+    "students --project NAME import FILE [--replace] | export FILE | list [--class NAME]\n"
+    "                            the student sheet of elective classes (学号, 姓名, 性别, 行政班, 选科;\n"
+    "                            .xlsx, .xls or .csv); --replace: replace the students of the sheet's grades",
+    "zouban --project NAME --grade NAME stats [--xlsx FILE]\n"
+    "                            组合统计: students per combination, 行政班 and subject; least classes\n"
+    "zouban --project NAME --grade NAME form [--blocks N] [--min N] [--max N] [--seed N]\n"
+    "                            分班: form and store the grade's teaching classes in blocks, or say why not",
 };
 
 }  // namespace

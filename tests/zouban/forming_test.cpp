@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        "技术选考7人，少于每班最少人数35人"},
         ImpossibleCase{
-            "more_subjects_than_blocks", {.blocks = 2}, Typical312, nullptr, "门走班科目，多于2个时段"},
+            "more_subjects_than_blocks", {.blocks = 2}, Typical312, nullptr, "的走班科目多于2个时段"},
         ImpossibleCase{"combination_cannot_be_split",
                        {.blocks = 3},
                        Typical312,

@@ -84,11 +84,23 @@ std::vector<std::string> CountCauses(const FormingModel& m) {
     std::vector<std::string> causes;
     const std::string blocks = Num(m.blocks);
     // Students with more walking courses than blocks.
+    std::vector<const Combination*> tooMany;
+    long tooManyStudents = 0;
     for (const Combination& k : m.combinations)
-        if (int(k.courses.size()) > m.blocks)
-            causes.push_back("组合 " + CombinationName(in, k.courses) + " 的" + Num(long(k.students.size())) +
-                             "名学生有" + Num(long(k.courses.size())) + "门走班科目，多于" + blocks +
-                             "个时段");
+        if (int(k.courses.size()) > m.blocks) {
+            tooMany.push_back(&k);
+            tooManyStudents += long(k.students.size());
+        }
+    if (tooMany.size() > 3)
+        causes.push_back(Num(long(tooMany.size())) + "种组合共" + Num(tooManyStudents) +
+                         "名学生的走班科目多于" + blocks + "个时段（如组合 " +
+                         CombinationName(in, tooMany.front()->courses) + " 有" +
+                         Num(long(tooMany.front()->courses.size())) + "门）");
+    else
+        for (const Combination* k : tooMany)
+            causes.push_back("组合 " + CombinationName(in, k->courses) + " 的" +
+                             Num(long(k->students.size())) + "名学生有" + Num(long(k->courses.size())) +
+                             "门走班科目，多于" + blocks + "个时段");
     bool anyDemand = false;
     for (int d : m.demand) anyDemand = anyDemand || d > 0;
     if (!anyDemand) return causes;
