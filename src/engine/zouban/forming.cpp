@@ -3,6 +3,7 @@
 #include "engine/zouban/forming.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <random>
@@ -14,6 +15,8 @@ namespace kelvora::zouban {
 namespace {
 
 constexpr long long kDefaultEffort = 400000;
+// Moves without progress after which a stage that only polishes a legal layout gives up.
+constexpr long long kPatience = 40000;
 
 // The aggregated state: how many students of each combination take each block pattern, and how
 // many classes of each course lie in each block. The cost counts students outside their cells'
@@ -91,10 +94,12 @@ public:
     }
 
     // Moves until the cost is 0 or the effort is spent; true on cost 0.
-    bool Run(long long effort, bool mayAddClasses) {
+    // `patience`: moves without a new best cost after which the search gives up early.
+    bool Run(long long effort, bool mayAddClasses,
+             long long patience = std::numeric_limits<long long>::max()) {
         long long sinceBest = 0;
         long long best = cost;
-        for (long long it = 0; it < effort && cost > 0; ++it) {
+        for (long long it = 0; it < effort && cost > 0 && sinceBest < patience; ++it) {
             if ((it & 1023) == 0 && in.cancel && in.cancel->load(std::memory_order_relaxed)) return false;
             Step(mayAddClasses && sinceBest > 3000);
             if (cost < best) {
@@ -120,7 +125,7 @@ public:
                         from = b;
                 AddClass(int(c), from, -1);
                 cost = TotalCost();
-                if (Run(effort, false)) continue;
+                if (Run(effort, false, kPatience)) continue;
                 x = saveX;
                 classes = saveClasses, load = saveLoad, used = saveUsed, subjectUsed = saveSubject;
                 cost = TotalCost();
@@ -134,7 +139,7 @@ public:
     // legal layout). A window is either centred on the mean or pressed against the largest size
     // (a block whose classes are all full forces some classes of every course to the top).
     void Even(long long effort) {
-        for (int width : {12, 10, 8, 6, 4, 3, 2}) {
+        for (int width : {12, 10, 9, 8, 7, 6, 5, 4, 3, 2}) {
             bool narrowed = false;
             for (bool pressed : {true, false}) {
                 const auto saveX = x;
@@ -153,7 +158,7 @@ public:
                     }
                 }
                 cost = TotalCost();
-                if (Run(effort, false)) {
+                if (Run(effort, false, kPatience)) {
                     narrowed = true;
                     break;
                 }
@@ -308,7 +313,13 @@ private:
             const size_t cell = Cell(c, b);
             const bool over = load[cell] > classes[cell] * high[size_t(c)];
             const int excess = int(std::max<long long>(1, CellCost(c, classes[cell], load[cell])));
-            for (const auto& [k, i] : combosOf[size_t(c)]) {
+            // A few of the course's combinations, from a random start: enough choice for a good
+            // move, few enough that a move stays cheap with many combinations and blocks.
+            const auto& combos = combosOf[size_t(c)];
+            const size_t sampled = std::min<size_t>(combos.size(), 4);
+            const size_t start = combos.empty() ? 0 : rng() % combos.size();
+            for (size_t n = 0; n < sampled; ++n) {
+                const auto& [k, i] = combos[(start + n) % combos.size()];
                 const auto& pats = patterns[size_t(k)];
                 for (size_t p = 0; p < pats.size(); ++p) {
                     if (x[size_t(k)][p] == 0 || (pats[p][size_t(i)] == b) != over) continue;
@@ -614,7 +625,7 @@ FormingResult FormTeachingClasses(const FormingInput& in) {
             }
             if (!found) continue;
             search.Tighten(effort / 20);
-            search.Even(effort / 8);
+            search.Even(effort / 3);
             std::vector<FormedClass> classes = NameStudents(search);
             if (!AssignRooms(model, classes) || !AssignTeachers(model, classes)) continue;
             result.status = FormingStatus::Formed;
