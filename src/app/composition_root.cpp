@@ -12,6 +12,7 @@
 #include "forms/shell/main_form.h"
 #include "forms/shell/shell_commands.h"
 #include "forms/workspace/workspace.h"
+#include "forms/zouban/zouban_form.h"
 
 namespace kelvora::app {
 
@@ -30,6 +31,7 @@ void InstallFeatureCommands(TMainForm& mainForm) {
     quality::InstallQualityCommands(mainForm);
     exports::InstallExportCommands(mainForm);
     absenceui::InstallAbsenceCommands(mainForm);
+    zoubanui::InstallZoubanCommands(mainForm);
 }
 
 }  // namespace kelvora::app

@@ -104,30 +104,50 @@ FormingInput BuildFormingInput(const GradeData& g, std::vector<store::StoredChoi
     return in;
 }
 
+std::optional<FormingInput> PrepareForming(const GradeData& g, const FormOptions& options,
+                                           std::vector<store::StoredChoice>& keys, QString* error) {
+    auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        return std::nullopt;
+    };
+    if (!g.hasSettings || g.settings.subjects.empty())
+        return fail(u"年级'%1'还没有走班设置（走班科目、人数、教师和教室）"_s.arg(g.gradeName));
+    FormingInput input = BuildFormingInput(g, &keys);
+    if (options.blocks >= 0) input.blocks = options.blocks;
+    if (options.minSize >= 0) input.minSize = options.minSize;
+    if (options.maxSize >= 0) input.maxSize = options.maxSize;
+    if (input.minSize < 1 || input.maxSize < input.minSize)
+        return fail(u"每班人数应为1以上，且最多人数不少于最少人数（现为%1至%2人）"_s.arg(input.minSize)
+                        .arg(input.maxSize));
+    if (input.blocks < 0 || input.blocks > 12) return fail(u"走班时段数应为0（尽量少）至12"_s);
+    input.seed = options.seed;
+    input.cancel = options.cancel;
+    input.progress = options.progress;
+    if (error) error->clear();
+    return input;
+}
+
 FormOutcome FormGrade(const QSqlDatabase& db, const GradeData& g, const FormOptions& options) {
-    FormOutcome out;
-    if (!g.hasSettings || g.settings.subjects.empty()) {
-        out.error = u"年级'%1'还没有走班设置（走班科目、人数、教师和教室）"_s.arg(g.gradeName);
-        return out;
-    }
     std::vector<store::StoredChoice> keys;
-    out.input = BuildFormingInput(g, &keys);
-    if (options.blocks >= 0) out.input.blocks = options.blocks;
-    if (options.minSize >= 0) out.input.minSize = options.minSize;
-    if (options.maxSize >= 0) out.input.maxSize = options.maxSize;
-    if (out.input.minSize < 1 || out.input.maxSize < out.input.minSize) {
-        out.error = u"每班人数应为1以上，且最多人数不少于最少人数（现为%1至%2人）"_s.arg(out.input.minSize)
-                        .arg(out.input.maxSize);
+    QString error;
+    std::optional<FormingInput> input = PrepareForming(g, options, keys, &error);
+    if (!input) {
+        FormOutcome out;
+        out.error = error;
         return out;
     }
-    if (out.input.blocks < 0 || out.input.blocks > 12) {
-        out.error = u"走班时段数应为0（尽量少）至12"_s;
-        return out;
-    }
-    out.input.seed = options.seed;
-    out.input.cancel = options.cancel;
-    out.input.progress = options.progress;
-    out.result = FormTeachingClasses(out.input);
+    FormingResult result = FormTeachingClasses(*input);
+    return StoreFormed(db, g, keys, std::move(*input), std::move(result));
+}
+
+FormOutcome StoreFormed(const QSqlDatabase& db, const GradeData& g,
+                        const std::vector<store::StoredChoice>& keys, FormingInput input,
+                        FormingResult result) {
+    FormOutcome out;
+    out.input = std::move(input);
+    out.input.cancel = nullptr;
+    out.input.progress = nullptr;
+    out.result = std::move(result);
     out.status = out.result.status;
     for (const std::string& c : out.result.causes) out.causes << QString::fromStdString(c);
     if (out.status != FormingStatus::Formed) return out;

@@ -68,4 +68,12 @@ struct FormOutcome {
 // Forms the grade's teaching classes and, when formed, replaces its blocks and teaching classes.
 FormOutcome FormGrade(const QSqlDatabase& db, const GradeData& grade, const FormOptions& options);
 
+// FormGrade in its three steps, for a window that runs the middle one on a worker thread: the
+// request (std::nullopt with the refusal), FormTeachingClasses, and storing what was formed.
+std::optional<FormingInput> PrepareForming(const GradeData& grade, const FormOptions& options,
+                                           std::vector<store::StoredChoice>& courseKeys, QString* error);
+FormOutcome StoreFormed(const QSqlDatabase& db, const GradeData& grade,
+                        const std::vector<store::StoredChoice>& courseKeys, FormingInput input,
+                        FormingResult result);
+
 }  // namespace kelvora::zouban

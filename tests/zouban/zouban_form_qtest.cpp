@@ -1,0 +1,97 @@
+// The 选科走班 window on the 3+1+2 sample, offscreen: its pages show the grade's students and
+// statistics, 分班 fills the result from the stored classes, and the window fits 1366x768.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "forms/zouban/zouban_form.h"
+#include "services/zouban/sample_zouban.h"
+#include "store/database.h"
+#include "store/zouban_tables.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kelvora::testing {
+
+class ZoubanFormTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    store::Database m_db;
+    int m_kbid = 0;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QCOMPARE(m_db.Open(m_dir.filePath(u"z.db"_s)), QString());
+        QString err;
+        const auto sample = zouban::CreateZoubanSample(m_db.Connection(), {}, &err);
+        QVERIFY2(sample.has_value(), qPrintable(err));
+        m_kbid = sample->kbid;
+    }
+
+    void pagesShowTheGrade() {
+        zoubanui::TZoubanForm form(m_db.Connection(), m_kbid, zoubanui::TZoubanForm::StudentsPage);
+        QCOMPARE(form.Tabs()->count(), 3);
+        QCOMPARE(form.StudentTable()->rowCount(), 600);
+        // Search by 学号 or 姓名.
+        form.findChild<QLineEdit*>(u"SearchEdit"_s)->setText(u"20240105"_s);
+        QCOMPARE(form.StudentTable()->rowCount(), 1);
+        QCOMPARE(form.StudentTable()->item(0, 3)->text(), u"高二(1)班"_s);
+        QCOMPARE(form.findChild<QTableWidget*>(u"CombinationGrid"_s)->rowCount(), 12);
+        QCOMPARE(form.findChild<QTableWidget*>(u"CourseGrid"_s)->rowCount(), 6);
+    }
+
+    void formingFillsTheResultFromTheStoredClasses() {
+        zoubanui::TZoubanForm form(m_db.Connection(), m_kbid, zoubanui::TZoubanForm::FormingPage);
+        form.FormBtnClick(true);
+        QTreeWidget* tree = form.ResultTree();
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        int classes = 0, seats = 0;
+        for (int b = 0; b < tree->topLevelItemCount(); ++b) {
+            classes += tree->topLevelItem(b)->childCount();
+            seats += tree->topLevelItem(b)->text(3).toInt();
+        }
+        QString err;
+        const store::StoredForming stored = store::ReadForming(m_db.Connection(), m_kbid, 1, &err);
+        QCOMPARE(classes, int(stored.classes.size()));
+        QCOMPARE(seats, 1800);
+        // Choosing a class lists its students.
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        QCOMPARE(form.findChild<QTableWidget*>(u"MemberGrid"_s)->rowCount(),
+                 tree->topLevelItem(0)->child(0)->text(3).toInt());
+        // A fresh window reads the same classes back.
+        zoubanui::TZoubanForm again(m_db.Connection(), m_kbid, zoubanui::TZoubanForm::FormingPage);
+        int again_classes = 0;
+        for (int b = 0; b < again.ResultTree()->topLevelItemCount(); ++b)
+            again_classes += again.ResultTree()->topLevelItem(b)->childCount();
+        QCOMPARE(again_classes, classes);
+    }
+
+    void fitsALaptopScreen() {
+        zoubanui::TZoubanForm form(m_db.Connection(), m_kbid, zoubanui::TZoubanForm::StatisticsPage);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QSize room(1366, 768 - 40 - 32);
+        QVERIFY(form.width() <= room.width() && form.height() <= room.height());
+        const QSize least = form.minimumSizeHint();
+        QVERIFY2(least.width() <= room.width() && least.height() <= room.height(),
+                 qPrintable(u"%1x%2"_s.arg(least.width()).arg(least.height())));
+        if (const QString folder = qEnvironmentVariable("KELVORA_DIALOG_SHOTS"); !folder.isEmpty())
+            for (int page = 0; page < 3; ++page) {
+                form.Tabs()->setCurrentIndex(page);
+                QApplication::processEvents();
+                form.grab().save(folder + u"/zouban_%1.png"_s.arg(page));
+            }
+    }
+};
+
+}  // namespace kelvora::testing
+
+QTEST_MAIN(kelvora::testing::ZoubanFormTest)
+#include "zouban_form_qtest.moc"
