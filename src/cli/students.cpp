@@ -59,7 +59,9 @@ int CliStudents(CliContext& ctx) {
             return kExitFailed;
         }
         ctx.out << "imported " << out.stored << " students (" << out.grades.join(u"、"_s) << ")";
-        if (replace) ctx.out << ", replacing " << out.replaced;
+        if (replace)
+            ctx.out << ", replacing " << out.replaced
+                    << " (the grades' teaching classes are cleared: form again)";
         ctx.out << Qt::endl;
         return kExitOk;
     }

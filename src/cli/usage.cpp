@@ -68,6 +68,10 @@ constexpr const char* kUsages[] = {
     "                            .xlsx, .xls or .csv); --replace: replace the students of the sheet's grades",
     "zouban --project NAME --grade NAME stats [--xlsx FILE]\n"
     "                            组合统计: students per combination, 行政班 and subject; least classes\n"
+    "zouban --project NAME --grade NAME settings [--mode 3+1+2|3+3] [--min N] [--max N] [--blocks N]\n"
+    "       [--subjects 物理,历史,化学:4,技术学考:2 [--hours N]] [--teachers 物理:张三,李四;化学:王五\n"
+    "       [--limit N]] [--rooms NAME,NAME... [--seats N]]\n"
+    "                            show or change the grade's walking settings\n"
     "zouban --project NAME --grade NAME form [--blocks N] [--min N] [--max N] [--seed N]\n"
     "                            分班: form and store the grade's teaching classes in blocks, or say why not",
 };

@@ -3,6 +3,9 @@
 //   zouban --project NAME --grade NAME stats [--xlsx FILE]
 //       组合统计: students per combination, per 行政班 and per subject, and the least teaching
 //       classes each subject needs against its teachers and the rooms.
+//   zouban --project NAME --grade NAME settings [--mode 3+1+2|3+3] [--min N] [--max N] [--blocks N]
+//          [--subjects LIST [--hours N]] [--teachers LIST [--limit N]] [--rooms LIST [--seats N]]
+//       shows or changes the grade's walking settings (see SettingsChange for the lists).
 //   zouban --project NAME --grade NAME form [--blocks N] [--min N] [--max N] [--seed N]
 //       分班: forms the teaching classes in blocks and stores them; prints each block's classes
 //       with teacher, room and size, or why the grade cannot be formed (exit 1).
@@ -42,8 +45,20 @@ int CliZouban(CliContext& ctx) {
     const QString minText = ctx.TakeOption(u"--min"_s, {}, &missing);
     const QString maxText = ctx.TakeOption(u"--max"_s, {}, &missing);
     const QString seedText = ctx.TakeOption(u"--seed"_s, {}, &missing);
+    const QString modeText = ctx.TakeOption(u"--mode"_s, {}, &missing);
+    const QString subjectsText = ctx.TakeOption(u"--subjects"_s, {}, &missing);
+    const QString hoursText = ctx.TakeOption(u"--hours"_s, {}, &missing);
+    const QString teachersText = ctx.TakeOption(u"--teachers"_s, {}, &missing);
+    const QString limitText = ctx.TakeOption(u"--limit"_s, {}, &missing);
+    const QString roomsText = ctx.TakeOption(u"--rooms"_s, {}, &missing);
+    const QString seatsText = ctx.TakeOption(u"--seats"_s, {}, &missing);
+    const QString settingsText =
+        modeText + subjectsText + hoursText + teachersText + limitText + roomsText + seatsText;
     const auto usage = [&ctx] {
         ctx.err << "zouban: usage: zouban --project NAME --grade NAME stats [--xlsx FILE] | "
+                   "zouban --project NAME --grade NAME settings [--mode 3+1+2|3+3] [--min N] [--max N] "
+                   "[--blocks N] "
+                   "[--subjects LIST [--hours N]] [--teachers LIST [--limit N]] [--rooms LIST [--seats N]] | "
                    "zouban --project NAME --grade NAME form [--blocks N] [--min N] [--max N] [--seed N]"
                 << Qt::endl;
         return kExitUsage;
@@ -52,9 +67,28 @@ int CliZouban(CliContext& ctx) {
         return usage();
     const QString action = ctx.args.first();
     const bool forming = action == "form"_L1;
-    if (!forming && action != "stats"_L1) return usage();
-    if (forming && !xlsx.isEmpty()) return usage();
-    if (!forming && !(blocksText + minText + maxText + seedText).isEmpty()) return usage();
+    const bool setting = action == "settings"_L1;
+    if (!forming && !setting && action != "stats"_L1) return usage();
+    if (!xlsx.isEmpty() && action != "stats"_L1) return usage();
+    if (!setting && !settingsText.isEmpty()) return usage();
+    if (action == "stats"_L1 && !(blocksText + minText + maxText + seedText).isEmpty()) return usage();
+    if (setting && !seedText.isEmpty()) return usage();
+    zouban::SettingsChange change;
+    if (setting) {
+        int hours = 5, limit = 0, seats = 0;
+        if (!NumberOption(hoursText, 1, 20, 5, hours) || !NumberOption(limitText, 0, 100, 0, limit) ||
+            !NumberOption(seatsText, 0, 1000, 0, seats)) {
+            ctx.err << "zouban: --hours takes 1 to 20, --limit 0 to 100, --seats 0 to 1000" << Qt::endl;
+            return kExitUsage;
+        }
+        change.hours = hours;
+        change.limit = limit;
+        change.seats = seats;
+        if (!modeText.isEmpty()) change.mode = modeText.trimmed();
+        if (!subjectsText.isEmpty()) change.subjects = subjectsText;
+        if (!teachersText.isEmpty()) change.teachers = teachersText;
+        if (!roomsText.isEmpty()) change.rooms = roomsText;
+    }
     zouban::FormOptions options;
     int seed = 1;
     if (!NumberOption(blocksText, 0, 12, -1, options.blocks) ||
@@ -79,10 +113,26 @@ int CliZouban(CliContext& ctx) {
         ctx.err << "zouban: no project named " << project.trimmed() << Qt::endl;
         return kExitUsage;
     }
-    const auto grade = zouban::LoadGrade(db, info->kbid, gradeName, &err);
+    auto grade = zouban::LoadGrade(db, info->kbid, gradeName, &err);
     if (!grade) {
         ctx.err << "zouban: " << err << Qt::endl;
         return kExitUsage;
+    }
+    if (setting) {
+        if (options.blocks >= 0) change.blocks = options.blocks;
+        if (options.minSize >= 0) change.minSize = options.minSize;
+        if (options.maxSize >= 0) change.maxSize = options.maxSize;
+        const bool changing = change.mode || change.blocks || change.minSize || change.maxSize ||
+                              change.subjects || change.teachers || change.rooms;
+        if (changing) {
+            if (err = zouban::ChangeWalkSettings(db, *grade, change); !err.isEmpty()) {
+                ctx.err << "zouban: " << err << Qt::endl;
+                return kExitFailed;
+            }
+        }
+        for (const QString& line : zouban::SettingsText(*grade)) ctx.out << line << '\n';
+        ctx.out.flush();
+        return kExitOk;
     }
     if (!forming) {
         const zouban::GradeStatistics stats = zouban::CountGrade(*grade);

@@ -84,6 +84,20 @@ QString WriteStudents(const QSqlDatabase& db, int kbid, const std::vector<Stored
     for (int grade : replaceGradeIds) {
         const QString of = StudentsOfGrade(grade);
         const QVariantList params = QVariantList{kbid} + GradeParams(kbid, grade);
+        // The grade's teaching classes were formed for the students who go: they go too.
+        const QVariantList gradeParams{kbid, kbid, grade};
+        if (QString err = Exec(
+                db,
+                u"DELETE FROM JXBXS WHERE KBID = ? AND JXBID IN (SELECT JXBID FROM JXBSet WHERE KBID = ? "
+                u"AND GradeID = ?)"_s,
+                gradeParams);
+            !err.isEmpty())
+            return err;
+        for (const QString& table : {u"JXBSet"_s, u"ZBSD"_s})
+            if (QString err =
+                    Exec(db, u"DELETE FROM %1 WHERE KBID = ? AND GradeID = ?"_s.arg(table), {kbid, grade});
+                !err.isEmpty())
+                return err;
         for (const QString& table : {u"XSXK"_s, u"JXBXS"_s, u"XSSet"_s}) {
             if (QString err =
                     Exec(db, u"DELETE FROM %1 WHERE KBID = ? AND XSID IN (%2)"_s.arg(table, of), params);

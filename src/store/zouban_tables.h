@@ -34,7 +34,8 @@ struct StoredStudent {
 // choices; `gradeId` 0 reads every grade.
 std::vector<StoredStudent> ReadStudents(const QSqlDatabase& db, int kbid, int gradeId, QString* error);
 // Adds students (their ids are ignored) and, when `replaceGradeIds` is not empty, first removes the
-// students of those grades with their choices and memberships. One transaction.
+// students of those grades with their choices, and those grades' blocks and teaching classes
+// (formed for the students removed). One transaction.
 QString WriteStudents(const QSqlDatabase& db, int kbid, const std::vector<StoredStudent>& students,
                       const std::vector<int>& replaceGradeIds);
 

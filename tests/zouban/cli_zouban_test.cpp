@@ -155,4 +155,57 @@ TEST(CliZoubanUsage, BadArgumentsAndBadRowsGiveTheirExitCodes) {
     EXPECT_TRUE(list.out.contains(u"600 students"_s)) << list.out.toStdString();
 }
 
+// An ordinary sample school: the walking settings made on the command line, a sheet imported, the
+// grade formed.
+TEST(CliZoubanSettings, AnOrdinarySchoolGetsSettingsStudentsAndClasses) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(u"s.db"_s);
+    const QString p = u"学校"_s;
+    ASSERT_EQ(RunCli({u"--db"_s, db, u"demo"_s, u"--size"_s, u"small"_s, u"--name"_s, p}).exitCode, 0);
+    const QStringList grade = {u"--db"_s, db, u"zouban"_s, u"--project"_s, p, u"--grade"_s, u"高一"_s};
+    // Without settings the grade cannot be formed, and says so.
+    const auto unset = RunCli(grade + QStringList{u"form"_s});
+    EXPECT_EQ(unset.exitCode, 1);
+    EXPECT_TRUE(unset.err.contains(u"还没有走班设置"_s)) << unset.err.toStdString();
+    EXPECT_EQ(RunCli(grade + QStringList{u"settings"_s, u"--teachers"_s, u"物理:无此人"_s}).exitCode, 1);
+    kelvora::store::Database d;
+    ASSERT_EQ(d.Open(db), QString());
+    QStringList teachers, rooms;
+    QSqlQuery q(d.Connection());
+    ASSERT_EQ(kelvora::store::Exec(q, u"SELECT TeacherXM FROM TeacherSet ORDER BY TeacherID"_s), QString());
+    while (q.next()) teachers << q.value(0).toString();
+    ASSERT_EQ(kelvora::store::Exec(q, u"SELECT CDMC FROM CDSet ORDER BY CDID"_s), QString());
+    while (q.next()) rooms << q.value(0).toString();
+    d.Close();
+    ASSERT_GE(teachers.size(), 12);
+    ASSERT_GE(rooms.size(), 4);
+    const QStringList subjects = {u"物理"_s, u"历史"_s, u"化学"_s, u"生物"_s, u"政治"_s, u"地理"_s};
+    QStringList groups;
+    for (qsizetype i = 0; i < subjects.size(); ++i)
+        groups << subjects[i] + u':' + teachers[2 * i] + u',' + teachers[2 * i + 1];
+    const auto set = RunCli(grade + QStringList{u"settings"_s, u"--mode"_s, u"3+1+2"_s, u"--min"_s, u"5"_s,
+                                                u"--max"_s, u"30"_s, u"--subjects"_s, subjects.join(u','),
+                                                u"--teachers"_s, groups.join(u';'), u"--limit"_s, u"15"_s,
+                                                u"--rooms"_s, rooms.join(u','), u"--seats"_s, u"40"_s});
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+    EXPECT_TRUE(set.out.contains(u"每班5至30人"_s)) << set.out.toStdString();
+    const QString sheet = dir.filePath(u"g1.csv"_s);
+    QFile f(sheet);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QStringList combos = {u"物化生"_s, u"物化地"_s, u"物生地"_s, u"史政地"_s, u"史生地"_s, u"物政地"_s};
+    QString text = u"学号,姓名,性别,行政班,选科\n"_s;
+    for (int i = 0; i < 90; ++i)
+        text += u"G%1,学生%1,%2,高一(%3)班,%4\n"_s.arg(i)
+                    .arg(i % 2 ? u"男"_s : u"女"_s)
+                    .arg(i % 4 + 1)
+                    .arg(combos[(i * 7) % 6]);
+    f.write(text.toUtf8());
+    f.close();
+    const auto imported = RunCli({u"--db"_s, db, u"students"_s, u"--project"_s, p, u"import"_s, sheet});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    const auto formed = RunCli(grade + QStringList{u"form"_s});
+    ASSERT_EQ(formed.exitCode, 0) << formed.out.toStdString() << formed.err.toStdString();
+    EXPECT_TRUE(formed.out.contains(u"for 90 students"_s)) << formed.out.toStdString();
+}
+
 }  // namespace

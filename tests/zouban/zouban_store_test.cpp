@@ -183,8 +183,8 @@ TEST(ZoubanStoreUpgrade, AnOlderFileGetsTheTablesAndKeepsItsRows) {
     EXPECT_EQ(store::ReadStudents(reopened.Connection(), 1, 0, &err).size(), 1u);
 }
 
-// Replacing a grade's students removes their choices and memberships too, and leaves the other
-// grades' students alone.
+// Replacing a grade's students removes their choices and the grade's teaching classes (formed for
+// the students who went), and leaves the other grades' students alone.
 TEST_F(ZoubanStoreTest, ReplacingAGradesStudentsLeavesNoOrphans) {
     const int kbid = FormedSample();
     const int otherGrade = AddGrade(kbid, u"高三"_s);

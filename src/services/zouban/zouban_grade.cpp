@@ -183,4 +183,110 @@ FormOutcome StoreFormed(const QSqlDatabase& db, const GradeData& g,
     return out;
 }
 
+namespace {
+
+const store::NamedRow* Named(const std::vector<store::NamedRow>& rows, const QString& name) {
+    for (const store::NamedRow& r : rows)
+        if (r.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return &r;
+    return nullptr;
+}
+
+QStringList Items(const QString& list, QChar separator) {
+    QStringList out;
+    for (const QString& item : list.split(separator))
+        if (!item.trimmed().isEmpty()) out << item.trimmed();
+    return out;
+}
+
+}  // namespace
+
+QString ChangeWalkSettings(const QSqlDatabase& db, GradeData& g, const SettingsChange& c) {
+    store::StoredWalkSettings s = g.settings;
+    s.gradeId = g.gradeId;
+    if (!g.hasSettings) {
+        s.mode = u"3+1+2"_s;
+        s.minSize = 35;
+        s.maxSize = 50;
+    }
+    if (c.mode) {
+        if (*c.mode != u"3+1+2"_s && *c.mode != u"3+3"_s) return u"选科模式应为3+1+2或3+3"_s;
+        s.mode = *c.mode;
+    }
+    if (c.minSize) s.minSize = *c.minSize;
+    if (c.maxSize) s.maxSize = *c.maxSize;
+    if (c.blocks) s.blocks = *c.blocks;
+    if (s.minSize < 1 || s.maxSize < s.minSize) return u"每班人数应为1以上，且最多人数不少于最少人数"_s;
+    if (s.blocks < 0 || s.blocks > 12) return u"走班时段数应为0（尽量少）至12"_s;
+    if (c.subjects) {
+        s.subjects.clear();
+        for (const QString& item : Items(*c.subjects, u',')) {
+            QString name = item.section(u':', 0, 0).trimmed();
+            const QString hoursText = item.section(u':', 1).trimmed();
+            int level = store::kLevelSelected;
+            if (name.endsWith(u"学考"_s) && !Named(g.things.subjects, name)) {
+                level = store::kLevelTested;
+                name.chop(2);
+            } else if (name.endsWith(u"选考"_s) && !Named(g.things.subjects, name)) {
+                name.chop(2);
+            }
+            const store::NamedRow* subject = Named(g.things.subjects, name);
+            if (!subject) return u"课程'%1'不存在"_s.arg(name);
+            bool ok = true;
+            const int hours = hoursText.isEmpty() ? c.hours : hoursText.toInt(&ok);
+            if (!ok || hours < 1 || hours > 20) return u"'%1'的周课时应为1至20"_s.arg(item);
+            s.subjects.push_back({subject->id, level, hours});
+        }
+    }
+    if (c.teachers) {
+        s.teachers.clear();
+        for (const QString& group : Items(*c.teachers, u';')) {
+            const store::NamedRow* subject = Named(g.things.subjects, group.section(u':', 0, 0));
+            if (!subject) return u"课程'%1'不存在"_s.arg(group.section(u':', 0, 0).trimmed());
+            for (const QString& name : Items(group.section(u':', 1), u',')) {
+                const store::NamedRow* teacher = Named(g.things.teachers, name);
+                if (!teacher) return u"教师'%1'不存在"_s.arg(name);
+                s.teachers.push_back({subject->id, teacher->id, c.limit});
+            }
+        }
+    }
+    if (c.rooms) {
+        s.rooms.clear();
+        for (const QString& name : Items(*c.rooms, u',')) {
+            const store::NamedRow* venue = Named(g.things.venues, name);
+            if (!venue) return u"场地'%1'不存在"_s.arg(name);
+            s.rooms.push_back({venue->id, c.seats > 0 ? c.seats : s.maxSize});
+        }
+    }
+    if (QString err = store::WriteWalkSettings(db, g.kbid, s); !err.isEmpty())
+        return u"保存走班设置失败，数据库没有改变：%1"_s.arg(err);
+    g.settings = std::move(s);
+    g.hasSettings = true;
+    return {};
+}
+
+QStringList SettingsText(const GradeData& g) {
+    QStringList lines;
+    if (!g.hasSettings) return {u"%1：还没有走班设置"_s.arg(g.gradeName)};
+    const auto& s = g.settings;
+    lines << u"%1：%2，每班%3至%4人，走班时段%5"_s.arg(g.gradeName, s.mode)
+                 .arg(s.minSize)
+                 .arg(s.maxSize)
+                 .arg(s.blocks > 0 ? QString::number(s.blocks) : u"尽量少"_s);
+    QStringList subjects;
+    for (const auto& x : s.subjects)
+        subjects << u"%1（每周%2节）"_s.arg(CourseName(g.SubjectName(x.subjectId), x.level)).arg(x.hours);
+    lines << u"走班科目：%1"_s.arg(subjects.join(u"、"_s));
+    std::map<int, QStringList> teachers;
+    for (const auto& t : s.teachers)
+        teachers[t.subjectId] << (t.limit > 0
+                                      ? u"%1（每周至多%2节）"_s.arg(g.TeacherName(t.teacherId)).arg(t.limit)
+                                      : g.TeacherName(t.teacherId));
+    for (const auto& [subject, names] : teachers)
+        lines << u"可任%1的教师：%2"_s.arg(g.SubjectName(subject), names.join(u"、"_s));
+    QStringList rooms;
+    for (const auto& r : s.rooms) rooms << u"%1（%2座）"_s.arg(g.VenueName(r.venueId)).arg(r.seats);
+    lines << u"走班教室：%1"_s.arg(rooms.join(u"、"_s));
+    return lines;
+}
+
 }  // namespace kelvora::zouban

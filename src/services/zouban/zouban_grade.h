@@ -47,6 +47,28 @@ std::optional<GradeData> LoadGrade(const QSqlDatabase& db, int kbid, const QStri
 FormingInput BuildFormingInput(const GradeData& grade,
                                std::vector<store::StoredChoice>* courseKeys = nullptr);
 
+// A change of a grade's walking settings; what is not given stays as it is.
+struct SettingsChange {
+    std::optional<QString> mode;  // "3+1+2" or "3+3"
+    std::optional<int> minSize, maxSize, blocks;
+    // "物理,历史,化学:4,技术学考:2": walking subjects, each 选考 unless its name ends in 学考, with
+    // its weekly lessons after ":" (else `hours`).
+    std::optional<QString> subjects;
+    int hours = 5;
+    // "物理:张三,李四;化学:王五": who may take each subject, each with the weekly limit `limit`.
+    std::optional<QString> teachers;
+    int limit = 0;
+    // "高二(1)班教室,走班教室1": the free rooms, each with `seats` seats (0: the largest class).
+    std::optional<QString> rooms;
+    int seats = 0;
+};
+
+// Applies the change to the grade's settings and stores them (`grade.settings` follows). Empty on
+// success, else the message (nothing stored).
+QString ChangeWalkSettings(const QSqlDatabase& db, GradeData& grade, const SettingsChange& change);
+// The grade's walking settings as lines of text.
+QStringList SettingsText(const GradeData& grade);
+
 struct FormOptions {
     int blocks = -1;   // -1: the settings' number
     int minSize = -1;  // -1: the settings' sizes
