@@ -2,6 +2,7 @@
 // the fewest classes; impossible ones are proven with their cause named; the seed fixes the result.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -226,6 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Small random grades: a formed result keeps every rule; otherwise a cause is given.
 TEST(Forming, RandomSmallGradesKeepEveryRuleOrSayWhy) {
+    std::map<FormingStatus, int> outcomes;
     for (std::uint32_t seed = 1; seed <= 30; ++seed) {
         std::mt19937 rng(seed);
         GradeShape g;
@@ -241,11 +243,18 @@ TEST(Forming, RandomSmallGradesKeepEveryRuleOrSayWhy) {
         FormingInput in = MakeGrade(g, seed % 2 ? Typical312() : Typical33());
         in.effort = 50000;
         const FormingResult r = zouban::FormTeachingClasses(in);
+        ++outcomes[r.status];
         if (r.status == FormingStatus::Formed)
             EXPECT_EQ(Joined(FormingViolations(in, r)), "") << "seed " << seed;
         else
             EXPECT_FALSE(r.causes.empty()) << "seed " << seed;
     }
+    // The grades are drawn to fall on both sides.
+    EXPECT_GE(outcomes[FormingStatus::Formed], 5);
+    EXPECT_GE(outcomes[FormingStatus::Impossible], 5);
+    std::cout << "formed " << outcomes[FormingStatus::Formed] << ", proven impossible "
+              << outcomes[FormingStatus::Impossible] << ", not found " << outcomes[FormingStatus::NotFound]
+              << "\n";
 }
 
 }  // namespace
