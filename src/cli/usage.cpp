@@ -73,7 +73,9 @@ constexpr const char* kUsages[] = {
     "       [--limit N]] [--rooms NAME,NAME... [--seats N]]\n"
     "                            show or change the grade's walking settings\n"
     "zouban --project NAME --grade NAME form [--blocks N] [--min N] [--max N] [--seed N]\n"
-    "                            分班: form and store the grade's teaching classes in blocks, or say why not",
+    "                            分班: form and store the grade's teaching classes in blocks, or say why not\n"
+    "zouban --project NAME --grade NAME move --student 学号 --to CLASS\n"
+    "                            move a student into another teaching class of the same subject and block",
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 //   zouban --project NAME --grade NAME settings [--mode 3+1+2|3+3] [--min N] [--max N] [--blocks N]
 //          [--subjects LIST [--hours N]] [--teachers LIST [--limit N]] [--rooms LIST [--seats N]]
 //       shows or changes the grade's walking settings (see SettingsChange for the lists).
+//   zouban --project NAME --grade NAME move --student 学号 --to CLASS
+//       moves a student into another teaching class of the same subject and block (checked).
 //   zouban --project NAME --grade NAME form [--blocks N] [--min N] [--max N] [--seed N]
 //       分班: forms the teaching classes in blocks and stores them; prints each block's classes
 //       with teacher, room and size, or why the grade cannot be formed (exit 1).
@@ -52,6 +54,8 @@ int CliZouban(CliContext& ctx) {
     const QString limitText = ctx.TakeOption(u"--limit"_s, {}, &missing);
     const QString roomsText = ctx.TakeOption(u"--rooms"_s, {}, &missing);
     const QString seatsText = ctx.TakeOption(u"--seats"_s, {}, &missing);
+    const QString studentText = ctx.TakeOption(u"--student"_s, {}, &missing);
+    const QString toText = ctx.TakeOption(u"--to"_s, {}, &missing);
     const QString settingsText =
         modeText + subjectsText + hoursText + teachersText + limitText + roomsText + seatsText;
     const auto usage = [&ctx] {
@@ -59,7 +63,8 @@ int CliZouban(CliContext& ctx) {
                    "zouban --project NAME --grade NAME settings [--mode 3+1+2|3+3] [--min N] [--max N] "
                    "[--blocks N] "
                    "[--subjects LIST [--hours N]] [--teachers LIST [--limit N]] [--rooms LIST [--seats N]] | "
-                   "zouban --project NAME --grade NAME form [--blocks N] [--min N] [--max N] [--seed N]"
+                   "zouban --project NAME --grade NAME form [--blocks N] [--min N] [--max N] [--seed N] | "
+                   "zouban --project NAME --grade NAME move --student 学号 --to CLASS"
                 << Qt::endl;
         return kExitUsage;
     };
@@ -68,7 +73,12 @@ int CliZouban(CliContext& ctx) {
     const QString action = ctx.args.first();
     const bool forming = action == "form"_L1;
     const bool setting = action == "settings"_L1;
-    if (!forming && !setting && action != "stats"_L1) return usage();
+    const bool moving = action == "move"_L1;
+    if (!forming && !setting && !moving && action != "stats"_L1) return usage();
+    if (moving != !(studentText.isEmpty() || toText.isEmpty()) ||
+        (!moving && !(studentText + toText).isEmpty()))
+        return usage();
+    if (moving && !(blocksText + minText + maxText + seedText).isEmpty()) return usage();
     if (!xlsx.isEmpty() && action != "stats"_L1) return usage();
     if (!setting && !settingsText.isEmpty()) return usage();
     if (action == "stats"_L1 && !(blocksText + minText + maxText + seedText).isEmpty()) return usage();
@@ -117,6 +127,14 @@ int CliZouban(CliContext& ctx) {
     if (!grade) {
         ctx.err << "zouban: " << err << Qt::endl;
         return kExitUsage;
+    }
+    if (moving) {
+        if (err = zouban::MoveStudent(db, *grade, studentText, toText); !err.isEmpty()) {
+            ctx.err << "zouban: " << err << Qt::endl;
+            return kExitFailed;
+        }
+        ctx.out << "moved " << studentText.trimmed() << " to " << toText.trimmed() << Qt::endl;
+        return kExitOk;
     }
     if (setting) {
         if (options.blocks >= 0) change.blocks = options.blocks;

@@ -287,6 +287,20 @@ QString WriteForming(const QSqlDatabase& db, int kbid, int gradeId, const Stored
     return tx.Commit();
 }
 
+QString MoveMember(const QSqlDatabase& db, int kbid, int fromClass, int toClass, int student) {
+    Transaction tx(db);
+    if (!tx.Started()) return tx.Error();
+    if (QString err = LockProject(db, kbid); !err.isEmpty()) return err;
+    const auto moved = QueryInt(db, u"SELECT COUNT(*) FROM JXBXS WHERE KBID = ? AND JXBID = ? AND XSID = ?"_s,
+                                {kbid, fromClass, student});
+    if (moved.value_or(0) != 1) return u"学生不在原教学班中"_s;
+    if (QString err = Exec(db, u"UPDATE JXBXS SET JXBID = ? WHERE KBID = ? AND JXBID = ? AND XSID = ?"_s,
+                           {toClass, kbid, fromClass, student});
+        !err.isEmpty())
+        return err;
+    return tx.Commit();
+}
+
 ProjectThings ReadProjectThings(const QSqlDatabase& db, int kbid, QString* error) {
     SetError(error, {});
     ProjectThings t;

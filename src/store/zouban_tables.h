@@ -97,6 +97,9 @@ StoredForming ReadForming(const QSqlDatabase& db, int kbid, int gradeId, QString
 // Replaces the grade's blocks, teaching classes and memberships.
 QString WriteForming(const QSqlDatabase& db, int kbid, int gradeId, const StoredForming& forming);
 
+// Moves a student from one teaching class to another (JXBXS row re-pointed). Empty on success.
+QString MoveMember(const QSqlDatabase& db, int kbid, int fromClass, int toClass, int student);
+
 // The project's base rows by key and name (key order), as the student sheet and the forming need
 // them; `gradeId` is set for classes only.
 struct NamedRow {

@@ -210,5 +210,41 @@ TEST_F(ZoubanStoreTest, ReplacingAGradesStudentsLeavesNoOrphans) {
               0);
 }
 
+// A hand move: into a class of the same subject and block it is stored; into another block, or
+// into a full class, it is refused and nothing changes.
+TEST_F(ZoubanStoreTest, AStudentMovesOnlyWithinTheBlockAndTheSizes) {
+    const int kbid = FormedSample();
+    QString err;
+    auto grade = zouban::LoadGrade(Db(), kbid, u"高二"_s, &err);
+    ASSERT_TRUE(grade) << err.toStdString();
+    const store::StoredForming before = store::ReadForming(Db(), kbid, grade->gradeId, &err);
+    // Two classes of one subject in one block, and one of the same subject in another block.
+    const store::StoredTeachingClass *from = nullptr, *same = nullptr, *other = nullptr;
+    for (const auto& a : before.classes)
+        for (const auto& b : before.classes)
+            if (&a != &b && a.subjectId == b.subjectId && a.block == b.block && !from) from = &a, same = &b;
+    ASSERT_TRUE(from && same);
+    for (const auto& c : before.classes)
+        if (c.subjectId == from->subjectId && c.block != from->block) other = &c;
+    ASSERT_TRUE(other);
+    QString number;
+    for (const auto& s : grade->students)
+        if (s.id == from->students.front()) number = s.number;
+    EXPECT_TRUE(
+        zouban::MoveStudent(Db(), *grade, number, other->name).contains(u"只能移到同一时段的教学班"_s));
+    auto full = *grade;
+    full.settings.maxSize = int(same->students.size());
+    EXPECT_TRUE(zouban::MoveStudent(Db(), full, number, same->name).contains(u"每班最多"_s));
+    EXPECT_EQ(store::ReadForming(Db(), kbid, grade->gradeId, &err).classes.size(), before.classes.size());
+    ASSERT_EQ(zouban::MoveStudent(Db(), *grade, number, same->name), QString());
+    const store::StoredForming after = store::ReadForming(Db(), kbid, grade->gradeId, &err);
+    for (size_t i = 0; i < after.classes.size(); ++i) {
+        const auto& c = after.classes[i];
+        const int expected =
+            int(before.classes[i].students.size()) + (c.name == same->name) - (c.name == from->name);
+        EXPECT_EQ(int(c.students.size()), expected) << c.name.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace kelvora::testing

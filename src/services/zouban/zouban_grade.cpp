@@ -264,6 +264,47 @@ QString ChangeWalkSettings(const QSqlDatabase& db, GradeData& g, const SettingsC
     return {};
 }
 
+QString MoveStudent(const QSqlDatabase& db, const GradeData& g, const QString& number,
+                    const QString& target) {
+    const store::StoredStudent* student = nullptr;
+    for (const auto& s : g.students)
+        if (s.number == number.trimmed()) student = &s;
+    if (!student) return u"本年级没有学号为'%1'的学生"_s.arg(number.trimmed());
+    QString err;
+    const store::StoredForming f = store::ReadForming(db, g.kbid, g.gradeId, &err);
+    if (!err.isEmpty()) return u"读取教学班失败：%1"_s.arg(err);
+    const store::StoredTeachingClass* to = nullptr;
+    for (const auto& c : f.classes)
+        if (c.name.compare(target.trimmed(), Qt::CaseInsensitive) == 0) to = &c;
+    if (!to) return u"本年级没有教学班'%1'"_s.arg(target.trimmed());
+    const store::StoredTeachingClass* from = nullptr;
+    for (const auto& c : f.classes)
+        if (c.subjectId == to->subjectId && c.level == to->level &&
+            std::find(c.students.begin(), c.students.end(), student->id) != c.students.end())
+            from = &c;
+    if (!from)
+        return u"%1（%2）不在任何%3教学班中"_s.arg(student->name, student->number,
+                                                   CourseName(g.SubjectName(to->subjectId), to->level));
+    if (from == to) return u"%1已在%2中"_s.arg(student->name, to->name);
+    if (from->block != to->block)
+        return u"%1在%2，%3在%4：只能移到同一时段的教学班，否则会与该生其他走班课冲突"_s.arg(
+            from->name, from->block >= 0 ? f.blocks[size_t(from->block)].name : QString(), to->name,
+            to->block >= 0 ? f.blocks[size_t(to->block)].name : QString());
+    const int maxSize = g.settings.maxSize > 0 ? g.settings.maxSize : 1000;
+    if (int(to->students.size()) + 1 > maxSize)
+        return u"%1已有%2人，每班最多%3人"_s.arg(to->name).arg(to->students.size()).arg(maxSize);
+    for (const auto& r : g.settings.rooms)
+        if (r.venueId == to->venueId && int(to->students.size()) + 1 > r.seats)
+            return u"%1的教室%2只有%3个座位"_s.arg(to->name, g.VenueName(r.venueId)).arg(r.seats);
+    if (int(from->students.size()) - 1 < g.settings.minSize)
+        return u"%1只剩%2人，每班至少%3人"_s.arg(from->name)
+            .arg(from->students.size() - 1)
+            .arg(g.settings.minSize);
+    if (QString e = store::MoveMember(db, g.kbid, from->id, to->id, student->id); !e.isEmpty())
+        return u"调整失败，数据库没有改变：%1"_s.arg(e);
+    return {};
+}
+
 QStringList SettingsText(const GradeData& g) {
     QStringList lines;
     if (!g.hasSettings) return {u"%1：还没有走班设置"_s.arg(g.gradeName)};

@@ -69,6 +69,13 @@ QString ChangeWalkSettings(const QSqlDatabase& db, GradeData& grade, const Setti
 // The grade's walking settings as lines of text.
 QStringList SettingsText(const GradeData& grade);
 
+// Moves the student with 学号 `number` into the teaching class named `target`, from the class of
+// the same subject and level he or she sits in; the two classes must lie in the same block (so no
+// other lesson of the student moves), the target must hold fewer than the largest size and fit its
+// room, and the class left must keep the smallest size. Empty on success, else why not.
+QString MoveStudent(const QSqlDatabase& db, const GradeData& grade, const QString& number,
+                    const QString& target);
+
 struct FormOptions {
     int blocks = -1;   // -1: the settings' number
     int minSize = -1;  // -1: the settings' sizes
