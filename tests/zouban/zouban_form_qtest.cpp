@@ -2,6 +2,7 @@
 // statistics, 分班 fills the result from the stored classes, and the window fits 1366x768.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -65,6 +66,24 @@ private slots:
         tree->setCurrentItem(tree->topLevelItem(0)->child(0));
         QCOMPARE(form.findChild<QTableWidget*>(u"MemberGrid"_s)->rowCount(),
                  tree->topLevelItem(0)->child(0)->text(3).toInt());
+        // A student moved by hand to another class of the same subject and block.
+        QTreeWidgetItem* first = tree->topLevelItem(0)->child(0);
+        const int size = first->text(3).toInt();
+        auto* moveTo = form.findChild<QComboBox*>(u"MoveToBox"_s);
+        QVERIFY(moveTo->count() > 0);
+        const QString target = moveTo->itemText(0);
+        int targetSize = -1;
+        for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+            if (tree->topLevelItem(0)->child(i)->text(0) == target)
+                targetSize = tree->topLevelItem(0)->child(i)->text(3).toInt();
+        auto* members = form.findChild<QTableWidget*>(u"MemberGrid"_s);
+        members->setCurrentCell(0, 0);
+        QVERIFY2(targetSize > 0 && targetSize < 50, qPrintable(target));
+        form.findChild<QPushButton*>(u"MoveBtn"_s)->click();
+        QCOMPARE(tree->currentItem()->text(3).toInt(), size - 1);
+        for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+            if (tree->topLevelItem(0)->child(i)->text(0) == target)
+                QCOMPARE(tree->topLevelItem(0)->child(i)->text(3).toInt(), targetSize + 1);
         // A fresh window reads the same classes back.
         zoubanui::TZoubanForm again(m_db.Connection(), m_kbid, zoubanui::TZoubanForm::FormingPage);
         int again_classes = 0;

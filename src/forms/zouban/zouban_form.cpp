@@ -184,10 +184,24 @@ TZoubanForm::TZoubanForm(QSqlDatabase db, int kbid, int page, QWidget* parent)
     m_result->setObjectName(u"ResultTree"_s);
     m_result->setHeaderLabels({u"时段 / 教学班"_s, u"教师"_s, u"教室"_s, u"人数"_s});
     m_result->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_members = MakeTable({u"学号"_s, u"姓名"_s, u"行政班"_s}, resultSplit);
+    auto* memberPanel = new QWidget(resultSplit);
+    auto* ml = new QVBoxLayout(memberPanel);
+    ml->setContentsMargins(0, 0, 0, 0);
+    m_members = MakeTable({u"学号"_s, u"姓名"_s, u"行政班"_s}, memberPanel);
     m_members->setObjectName(u"MemberGrid"_s);
+    ml->addWidget(m_members, 1);
+    auto* moveRow = new QHBoxLayout;
+    moveRow->addWidget(new QLabel(u"调到："_s, memberPanel));
+    m_moveTo = new QComboBox(memberPanel);
+    m_moveTo->setObjectName(u"MoveToBox"_s);
+    moveRow->addWidget(m_moveTo, 1);
+    m_moveBtn = new QPushButton(u"调班(&M)"_s, memberPanel);
+    m_moveBtn->setObjectName(u"MoveBtn"_s);
+    m_moveBtn->setToolTip(u"把选中的学生调到同一时段、同一科目的另一个教学班"_s);
+    moveRow->addWidget(m_moveBtn);
+    ml->addLayout(moveRow);
     resultSplit->addWidget(m_result);
-    resultSplit->addWidget(m_members);
+    resultSplit->addWidget(memberPanel);
     resultSplit->setStretchFactor(0, 3);
     resultSplit->setStretchFactor(1, 2);
     fl->addWidget(resultSplit, 1);
@@ -205,9 +219,17 @@ TZoubanForm::TZoubanForm(QSqlDatabase db, int kbid, int page, QWidget* parent)
     connect(m_formBtn, &QPushButton::clicked, this, [this] { FormBtnClick(); });
     connect(m_stopBtn, &QPushButton::clicked, this, [this] { m_cancel = true; });
     connect(m_search, &QLineEdit::textChanged, this, [this] { FillStudents(); });
+    connect(m_moveBtn, &QPushButton::clicked, this, [this] { MoveBtnClick(); });
     connect(m_result, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         m_members->setRowCount(0);
+        m_moveTo->clear();
         if (!item || !m_grade) return;
+        // The other classes of the same subject, level and block.
+        if (QTreeWidgetItem* block = item->parent())
+            for (int i = 0; i < block->childCount(); ++i)
+                if (block->child(i) != item &&
+                    block->child(i)->data(1, Qt::UserRole) == item->data(1, Qt::UserRole))
+                    m_moveTo->addItem(block->child(i)->text(0));
         const QList<QVariant> ids = item->data(0, Qt::UserRole).toList();
         m_members->setRowCount(int(ids.size()));
         int row = 0;
@@ -346,6 +368,7 @@ void TZoubanForm::FillResult(const store::StoredForming& forming) {
             QList<QVariant> ids;
             for (int s : c.students) ids << s;
             item->setData(0, Qt::UserRole, ids);
+            item->setData(1, Qt::UserRole, c.subjectId * 10 + c.level);
             students += int(c.students.size());
         }
         block->setText(3, QString::number(students));
@@ -353,6 +376,28 @@ void TZoubanForm::FillResult(const store::StoredForming& forming) {
     }
     m_result->resizeColumnToContents(1);
     m_result->resizeColumnToContents(2);
+}
+
+void TZoubanForm::MoveBtnClick() {
+    QTreeWidgetItem* item = m_result->currentItem();
+    const int row = m_members->currentRow();
+    if (!m_grade || !item || row < 0 || m_moveTo->currentText().isEmpty()) {
+        app::Messenger::Instance().Warning(this, u"请先选择一个教学班中的学生和要调到的教学班。"_s);
+        return;
+    }
+    const QString from = item->text(0);
+    if (const QString err =
+            zouban::MoveStudent(m_db, *m_grade, m_members->item(row, 0)->text(), m_moveTo->currentText());
+        !err.isEmpty()) {
+        app::Messenger::Instance().Warning(this, err);
+        return;
+    }
+    QString err;
+    FillResult(store::ReadForming(m_db, m_kbid, m_grade->gradeId, &err));
+    for (int b = 0; b < m_result->topLevelItemCount(); ++b)
+        for (int i = 0; i < m_result->topLevelItem(b)->childCount(); ++i)
+            if (m_result->topLevelItem(b)->child(i)->text(0) == from)
+                m_result->setCurrentItem(m_result->topLevelItem(b)->child(i));
 }
 
 void TZoubanForm::ImportBtnClick() {

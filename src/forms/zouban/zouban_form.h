@@ -1,7 +1,8 @@
 #pragma once
 // TZoubanForm ("选科走班"): a grade's students and choices (search, import, export), its 组合统计
 // (tables with a bar strip, export to .xlsx) and 分班 (settings, a run on a worker thread with a
-// stop button, the blocks and classes formed with their students). The work is done by the
+// stop button, the blocks and classes formed with their students, a student moved by hand to
+// another class of the same subject and block). The work is done by the
 // services of services/zouban; the window reads its controls and shows the outcome.
 // InstallZoubanCommands adds the menu "选科走班(&Z)" with one command per page.
 
@@ -52,6 +53,7 @@ private:
     void ImportBtnClick();
     void ExportBtnClick();
     void ExportStatsBtnClick();
+    void MoveBtnClick();
     void FormingDone(std::vector<store::StoredChoice> keys, zouban::FormingInput input,
                      zouban::FormingResult result);
 
@@ -81,6 +83,8 @@ private:
     QLabel* m_formNote = nullptr;
     QTreeWidget* m_result = nullptr;
     QTableWidget* m_members = nullptr;
+    QComboBox* m_moveTo = nullptr;
+    QPushButton* m_moveBtn = nullptr;
 };
 
 void InstallZoubanCommands(app::TMainForm& form);
