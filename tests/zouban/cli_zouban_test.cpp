@@ -206,6 +206,16 @@ TEST(CliZoubanSettings, AnOrdinarySchoolGetsSettingsStudentsAndClasses) {
     const auto formed = RunCli(grade + QStringList{u"form"_s});
     ASSERT_EQ(formed.exitCode, 0) << formed.out.toStdString() << formed.err.toStdString();
     EXPECT_TRUE(formed.out.contains(u"for 90 students"_s)) << formed.out.toStdString();
+    EXPECT_TRUE(RunCli(grade + QStringList{u"stats"_s}).out.contains(u"每名学生都已分入"_s));
+    // A student added after forming has no class yet: the statistics say so.
+    const QString late = dir.filePath(u"late.csv"_s);
+    QFile g(late);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(u"学号,姓名,行政班,选科\nL1,迟到,高一(2)班,物化生\n"_s.toUtf8());
+    g.close();
+    ASSERT_EQ(RunCli({u"--db"_s, db, u"students"_s, u"--project"_s, p, u"import"_s, late}).exitCode, 0);
+    const auto stats = RunCli(grade + QStringList{u"stats"_s});
+    EXPECT_TRUE(stats.out.contains(u"有1名学生尚未分入"_s)) << stats.out.toStdString();
 }
 
 }  // namespace

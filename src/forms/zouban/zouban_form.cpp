@@ -349,6 +349,10 @@ void TZoubanForm::FillStatistics() {
                 .arg(m_stats.rooms)
                 .arg(m_stats.blocks * m_stats.rooms);
     for (const QString& cause : m_stats.causes) note << u"无法分班：%1"_s.arg(cause);
+    if (m_stats.unplacedStudents > 0)
+        note << u"已有%1个教学班，但%2名学生尚未分入（分班后加入或改了选科），请重新分班。"_s
+                    .arg(m_stats.formedClasses)
+                    .arg(m_stats.unplacedStudents);
     m_statsNote->setText(note.join(u'\n'));
 }
 

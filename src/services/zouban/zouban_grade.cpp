@@ -50,6 +50,8 @@ std::optional<GradeData> LoadGrade(const QSqlDatabase& db, int kbid, const QStri
     if (!err.isEmpty()) return fail(u"读取走班设置失败：%1"_s.arg(err));
     g.students = store::ReadStudents(db, kbid, g.gradeId, &err);
     if (!err.isEmpty()) return fail(u"读取学生失败：%1"_s.arg(err));
+    g.forming = store::ReadForming(db, kbid, g.gradeId, &err);
+    if (!err.isEmpty()) return fail(u"读取教学班失败：%1"_s.arg(err));
     if (error) error->clear();
     return g;
 }

@@ -28,6 +28,7 @@ struct GradeData {
     bool hasSettings = false;
     store::StoredWalkSettings settings;
     std::vector<store::StoredStudent> students;  // the grade's students (by their 行政班)
+    store::StoredForming forming;                // the blocks and teaching classes stored
     store::ProjectThings things;
 
     QString SubjectName(int id) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "engine/zouban/forming_model.h"
 #include "services/spreadsheet/spreadsheet.h"
@@ -64,6 +65,22 @@ GradeStatistics CountGrade(const GradeData& grade) {
         s.courses.push_back(row);
     }
     for (const std::string& cause : CountCauses(model)) s.causes << QString::fromStdString(cause);
+    // Students added after forming have no classes yet.
+    s.formedClasses = int(grade.forming.classes.size());
+    if (s.formedClasses > 0) {
+        std::vector<store::StoredChoice> keys;
+        const FormingInput keyed = BuildFormingInput(grade, &keys);
+        std::map<int, std::set<std::pair<int, int>>> seated;  // student -> (subject, level)
+        for (const auto& c : grade.forming.classes)
+            for (int id : c.students) seated[id].insert({c.subjectId, c.level});
+        for (size_t i = 0; i < grade.students.size(); ++i)
+            for (int course : keyed.students[i].courses)
+                if (!seated[grade.students[i].id].count(
+                        {keys[size_t(course)].subjectId, keys[size_t(course)].level})) {
+                    ++s.unplacedStudents;
+                    break;
+                }
+    }
     return s;
 }
 
@@ -99,6 +116,12 @@ QStringList StatisticsText(const GradeStatistics& s) {
                  .arg(s.rooms)
                  .arg(s.blocks * s.rooms);
     for (const QString& cause : s.causes) lines << u"无法分班：%1"_s.arg(cause);
+    if (s.formedClasses > 0)
+        lines << (s.unplacedStudents > 0
+                      ? u"已分成%1个教学班，但有%2名学生尚未分入（分班后加入或改了选科）：请重新分班"_s
+                            .arg(s.formedClasses)
+                            .arg(s.unplacedStudents)
+                      : u"已分成%1个教学班，每名学生都已分入"_s.arg(s.formedClasses));
     return lines;
 }
 

@@ -39,6 +39,8 @@ struct GradeStatistics {
     std::vector<CombinationRow> combinations;  // most students first
     std::vector<CourseRow> courses;            // in the settings' order
     QStringList causes;                        // what the counts already say cannot be formed
+    int formedClasses = 0;                     // teaching classes stored
+    int unplacedStudents = 0;  // with classes stored: students missing a class of a walking subject
 };
 
 GradeStatistics CountGrade(const GradeData& grade);
