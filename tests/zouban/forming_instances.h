@@ -57,6 +57,8 @@ struct GradeShape {
     int rooms = 16;
     int seats = 55;
     std::uint32_t seed = 1;
+    int smallRooms = 0;  // of the rooms, how many have only smallSeats seats
+    int smallSeats = 0;
 };
 
 // Students drawn at the shares (each combination gets its rounded share, the remainder to the
@@ -68,7 +70,9 @@ inline zouban::FormingInput MakeGrade(const GradeShape& g, const std::vector<Sha
         for (int i = 1; i <= g.teachersPerSubject; ++i)
             in.teachers.push_back(
                 {ElectiveSubjects()[s] + "教师" + std::to_string(i), g.teacherLimit, {int(s)}});
-    for (int r = 1; r <= g.rooms; ++r) in.rooms.push_back({"走班教室" + std::to_string(r), g.seats});
+    for (int r = 1; r <= g.rooms; ++r)
+        in.rooms.push_back(
+            {"走班教室" + std::to_string(r), r > g.rooms - g.smallRooms ? g.smallSeats : g.seats});
     for (int a = 1; a <= g.adminClasses; ++a) in.adminClasses.push_back("高二(" + std::to_string(a) + ")班");
     double total = 0;
     for (const auto& s : shares) total += s.share;

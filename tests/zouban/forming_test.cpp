@@ -57,7 +57,9 @@ TEST_P(FormableGrade, EveryRuleHoldsWithTheFewestClassesAndBlocks) {
     for (const auto& [course, students] : demand)
         EXPECT_EQ(classes.at(course), (students + in.maxSize - 1) / in.maxSize)
             << in.courses[size_t(course)].name << " " << students << " students";
-    // Even sizes within a course: no two classes of a course differ by more than a few students.
+    // Even sizes within a course: no two classes of a course differ by more than a few students
+    // (unless small rooms force small classes).
+    if (GetParam().shape.smallRooms > 0) return;
     std::map<int, std::pair<int, int>> range;
     for (const auto& k : r.classes) {
         auto& [lo, hi] = range.try_emplace(k.course, 1 << 30, 0).first->second;
@@ -70,23 +72,23 @@ TEST_P(FormableGrade, EveryRuleHoldsWithTheFewestClassesAndBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, FormableGrade,
-    ::testing::Values(FormableCase{"typical_312_600", {}, Typical312},
-                      FormableCase{"flat_312_600", {}, Flat312},
-                      FormableCase{"typical_33_600", {.teachersPerSubject = 5, .rooms = 18}, Typical33},
-                      FormableCase{
-                          "typical_312_1500",
-                          {.students = 1500, .adminClasses = 30, .teachersPerSubject = 9, .rooms = 36},
-                          Typical312},
-                      FormableCase{"four_blocks_asked", {.blocks = 4}, Typical312},
-                      FormableCase{"small_grade_tight_sizes",
-                                   {.students = 180,
-                                    .adminClasses = 4,
-                                    .minSize = 20,
-                                    .maxSize = 30,
-                                    .teachersPerSubject = 3,
-                                    .rooms = 8,
-                                    .seats = 30},
-                                   Typical312}),
+    ::testing::Values(
+        FormableCase{"typical_312_600", {}, Typical312}, FormableCase{"flat_312_600", {}, Flat312},
+        FormableCase{"typical_33_600", {.teachersPerSubject = 5, .rooms = 18}, Typical33},
+        FormableCase{"typical_312_1500",
+                     {.students = 1500, .adminClasses = 30, .teachersPerSubject = 9, .rooms = 36},
+                     Typical312},
+        FormableCase{"four_blocks_asked", {.blocks = 4}, Typical312},
+        FormableCase{"rooms_of_two_sizes", {.seats = 52, .smallRooms = 4, .smallSeats = 36}, Typical312},
+        FormableCase{"small_grade_tight_sizes",
+                     {.students = 180,
+                      .adminClasses = 4,
+                      .minSize = 20,
+                      .maxSize = 30,
+                      .teachersPerSubject = 3,
+                      .rooms = 8,
+                      .seats = 30},
+                     Typical312}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Forming, TheSameSeedGivesTheSameClasses) {

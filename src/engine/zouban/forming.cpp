@@ -17,6 +17,8 @@ namespace {
 constexpr long long kDefaultEffort = 400000;
 // Moves without progress after which a stage that only polishes a legal layout gives up.
 constexpr long long kPatience = 40000;
+// Marks a block's seat count in the search's list of broken places.
+constexpr int kSeatBase = -1000000;
 
 // The aggregated state: how many students of each combination take each block pattern, and how
 // many classes of each course lie in each block. The cost counts students outside their cells'
@@ -29,6 +31,18 @@ public:
         load.assign(n * size_t(B), 0);
         used.assign(size_t(B), 0);
         weight = std::max(1, in.minSize);
+        // Rooms of different sizes: for each smaller seat count v, the classes of more than v
+        // students in a block may not outnumber the rooms of more than v seats.
+        for (const FormingRoom& r : in.rooms)
+            if (r.seats >= in.minSize && r.seats < m.maxSize) seatLevels.push_back(r.seats);
+        std::sort(seatLevels.begin(), seatLevels.end());
+        seatLevels.erase(std::unique(seatLevels.begin(), seatLevels.end()), seatLevels.end());
+        for (int v : seatLevels) {
+            int above = 0;
+            for (const FormingRoom& r : in.rooms) above += r.seats > v;
+            roomsAbove.push_back(above);
+        }
+        seatCount.assign(size_t(B) * seatLevels.size(), 0);
         low.assign(n, in.minSize);
         high.assign(n, m.maxSize);
         std::map<std::string, int> subjects;
@@ -117,7 +131,8 @@ public:
         for (size_t c = 0; c < in.courses.size(); ++c) {
             while (CourseClasses(int(c)) > m.least[c]) {
                 const auto saveX = x;
-                const auto saveClasses = classes, saveLoad = load, saveUsed = used, saveSubject = subjectUsed;
+                const auto saveClasses = classes, saveLoad = load, saveUsed = used, saveSubject = subjectUsed,
+                           saveSeats = seatCount;
                 int from = -1;
                 for (int b = 0; b < B; ++b)
                     if (classes[Cell(int(c), b)] > 0 &&
@@ -127,7 +142,8 @@ public:
                 cost = TotalCost();
                 if (Run(effort, false, kPatience)) continue;
                 x = saveX;
-                classes = saveClasses, load = saveLoad, used = saveUsed, subjectUsed = saveSubject;
+                classes = saveClasses, load = saveLoad, used = saveUsed, subjectUsed = saveSubject,
+                seatCount = saveSeats;
                 cost = TotalCost();
                 break;
             }
@@ -143,7 +159,8 @@ public:
             bool narrowed = false;
             for (bool pressed : {true, false}) {
                 const auto saveX = x;
-                const auto saveClasses = classes, saveLoad = load, saveUsed = used, saveSubject = subjectUsed;
+                const auto saveClasses = classes, saveLoad = load, saveUsed = used, saveSubject = subjectUsed,
+                           saveSeats = seatCount;
                 const auto saveLow = low, saveHigh = high;
                 for (size_t c = 0; c < in.courses.size(); ++c) {
                     const int n = CourseClasses(int(c));
@@ -163,7 +180,8 @@ public:
                     break;
                 }
                 x = saveX;
-                classes = saveClasses, load = saveLoad, used = saveUsed, subjectUsed = saveSubject;
+                classes = saveClasses, load = saveLoad, used = saveUsed, subjectUsed = saveSubject,
+                seatCount = saveSeats;
                 low = saveLow, high = saveHigh;
                 cost = TotalCost();
             }
@@ -181,7 +199,9 @@ public:
     std::vector<std::vector<int>> x;                         // [combination][pattern] = students
     std::vector<std::vector<std::pair<int, int>>> combosOf;  // course -> (combination, position)
     std::vector<int> classes, load, used;
-    std::vector<int> low, high;  // the sizes a class of each course may have in this stage
+    std::vector<int> low, high;               // the sizes a class of each course may have in this stage
+    std::vector<int> seatLevels, roomsAbove;  // smaller seat counts, and the rooms with more seats
+    std::vector<int> seatCount;               // [block][level]: classes with more students than the level
     long long cost = 0;
 
     size_t Cell(int c, int b) const { return size_t(c) * size_t(B) + size_t(b); }
@@ -202,8 +222,49 @@ private:
         return usedCount > limit ? 1LL * weight * (usedCount - limit) : 0;
     }
 
+    // Classes of a cell (n classes of even sizes for `students`) with more than v students.
+    static int OverSeats(int nClasses, int students, int v) {
+        if (nClasses <= 0) return 0;
+        const int base = students / nClasses, extra = students % nClasses;
+        if (base > v) return nClasses;
+        return base + 1 > v ? extra : 0;
+    }
+    long long SeatPenalty(int count, size_t level) const {
+        return count > roomsAbove[level] ? 1LL * weight * (count - roomsAbove[level]) : 0;
+    }
+    struct SeatChange {
+        int block, level, diff;
+    };
+    // Records how a cell's change from (n, students) to (n2, students2) moves the seat counts.
+    void NoteSeats(std::vector<SeatChange>& changes, int b, int n, int students, int n2,
+                   int students2) const {
+        for (size_t l = 0; l < seatLevels.size(); ++l) {
+            const int diff = OverSeats(n2, students2, seatLevels[l]) - OverSeats(n, students, seatLevels[l]);
+            if (diff == 0) continue;
+            bool merged = false;
+            for (SeatChange& c : changes)
+                if (c.block == b && c.level == int(l)) c.diff += diff, merged = true;
+            if (!merged) changes.push_back({b, int(l), diff});
+        }
+    }
+    long long SeatDelta(const std::vector<SeatChange>& changes) const {
+        long long d = 0;
+        for (const SeatChange& c : changes) {
+            const int now = seatCount[size_t(c.block) * seatLevels.size() + size_t(c.level)];
+            d += SeatPenalty(now + c.diff, size_t(c.level)) - SeatPenalty(now, size_t(c.level));
+        }
+        return d;
+    }
+    void ApplySeats(int b, int n, int students, int n2, int students2) {
+        for (size_t l = 0; l < seatLevels.size(); ++l)
+            seatCount[size_t(b) * seatLevels.size() + l] +=
+                OverSeats(n2, students2, seatLevels[l]) - OverSeats(n, students, seatLevels[l]);
+    }
+
     long long TotalCost() const {
         long long total = 0;
+        for (size_t i = 0; i < seatCount.size(); ++i)
+            total += SeatPenalty(seatCount[i], i % seatLevels.size());
         for (size_t c = 0; c < in.courses.size(); ++c)
             for (int b = 0; b < B; ++b)
                 total += CellCost(int(c), classes[Cell(int(c), b)], load[Cell(int(c), b)]);
@@ -226,8 +287,12 @@ private:
     }
     void Place(int k, int p, int a) {
         const auto& courses = m.combinations[size_t(k)].courses;
-        for (size_t i = 0; i < courses.size(); ++i)
-            load[Cell(courses[i], patterns[size_t(k)][size_t(p)][i])] += a;
+        for (size_t i = 0; i < courses.size(); ++i) {
+            const int b = patterns[size_t(k)][size_t(p)][i];
+            const size_t cell = Cell(courses[i], b);
+            if (!seatLevels.empty()) ApplySeats(b, classes[cell], load[cell], classes[cell], load[cell] + a);
+            load[cell] += a;
+        }
         x[size_t(k)][size_t(p)] += a;
     }
 
@@ -241,6 +306,17 @@ private:
             const size_t f = Cell(courses[i], from[i]), t = Cell(courses[i], to[i]);
             d += CellCost(courses[i], classes[f], load[f] - a) - CellCost(courses[i], classes[f], load[f]);
             d += CellCost(courses[i], classes[t], load[t] + a) - CellCost(courses[i], classes[t], load[t]);
+        }
+        if (!seatLevels.empty()) {
+            thread_local std::vector<SeatChange> changes;
+            changes.clear();
+            for (size_t i = 0; i < courses.size(); ++i) {
+                if (from[i] == to[i]) continue;
+                const size_t f = Cell(courses[i], from[i]), t = Cell(courses[i], to[i]);
+                NoteSeats(changes, from[i], classes[f], load[f], classes[f], load[f] - a);
+                NoteSeats(changes, to[i], classes[t], load[t], classes[t], load[t] + a);
+            }
+            d += SeatDelta(changes);
         }
         return d;
     }
@@ -258,9 +334,16 @@ private:
         const size_t s = size_t(subjectOf[size_t(c)]) * size_t(B) + size_t(b);
         d += OverCost(subjectUsed[s] + change, subjectTeachers[size_t(subjectOf[size_t(c)])]) -
              OverCost(subjectUsed[s], subjectTeachers[size_t(subjectOf[size_t(c)])]);
+        if (!seatLevels.empty()) {
+            std::vector<SeatChange> changes;
+            NoteSeats(changes, b, classes[cell], load[cell], classes[cell] + change, load[cell]);
+            d += SeatDelta(changes);
+        }
         return d;
     }
     void AddClass(int c, int b, int change) {
+        const size_t cell = Cell(c, b);
+        if (!seatLevels.empty()) ApplySeats(b, classes[cell], load[cell], classes[cell] + change, load[cell]);
         classes[Cell(c, b)] += change;
         used[size_t(b)] += change;
         subjectUsed[size_t(subjectOf[size_t(c)]) * size_t(B) + size_t(b)] += change;
@@ -287,8 +370,24 @@ private:
             for (int b = 0; b < B; ++b)
                 if (subjectUsed[s * size_t(B) + size_t(b)] > subjectTeachers[s])
                     bad.push_back({-2 - int(s), b});
+        for (int b = 0; b < B; ++b)
+            for (size_t l = 0; l < seatLevels.size(); ++l)
+                if (seatCount[size_t(b) * seatLevels.size() + l] > roomsAbove[l])
+                    bad.push_back({kSeatBase - int(l), b});
         if (bad.empty()) return;
-        const auto [what, b] = bad[rng() % bad.size()];
+        auto [what, b] = bad[rng() % bad.size()];
+        // Too many classes larger than the smaller rooms: one such cell is treated as too full.
+        bool tooLarge = false;
+        if (what <= kSeatBase) {
+            const int v = seatLevels[size_t(kSeatBase - what)];
+            std::vector<int> cells;
+            for (size_t c = 0; c < in.courses.size(); ++c)
+                if (OverSeats(classes[Cell(int(c), b)], load[Cell(int(c), b)], v) > 0)
+                    cells.push_back(int(c));
+            if (cells.empty()) return;
+            what = cells[rng() % cells.size()];
+            tooLarge = true;
+        }
         thread_local std::vector<Candidate> candidates;
         candidates.clear();
         auto classMovesFrom = [&](int c, int from) {
@@ -311,7 +410,7 @@ private:
         } else {
             const int c = what;
             const size_t cell = Cell(c, b);
-            const bool over = load[cell] > classes[cell] * high[size_t(c)];
+            const bool over = tooLarge || load[cell] > classes[cell] * high[size_t(c)];
             const int excess = int(std::max<long long>(1, CellCost(c, classes[cell], load[cell])));
             // A few of the course's combinations, from a random start: enough choice for a good
             // move, few enough that a move stays cheap with many combinations and blocks.
