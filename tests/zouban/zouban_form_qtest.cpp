@@ -3,9 +3,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -90,6 +92,33 @@ private slots:
         for (int b = 0; b < again.ResultTree()->topLevelItemCount(); ++b)
             again_classes += again.ResultTree()->topLevelItem(b)->childCount();
         QCOMPARE(again_classes, classes);
+    }
+
+    void settingsDialogStoresTheSettings() {
+        zoubanui::TZoubanForm form(m_db.Connection(), m_kbid, zoubanui::TZoubanForm::FormingPage);
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog && dialog->objectName() == u"TZoubanSettingsForm"_s);
+            seen = true;
+            // The lists come filled with the stored settings, in the syntax they are read back in.
+            QCOMPARE(dialog->findChild<QLineEdit*>(u"ZBKC"_s)->text(),
+                     u"物理:5,历史:5,化学:5,生物:5,政治:5,地理:5"_s);
+            QVERIFY(
+                dialog->findChild<QLineEdit*>(u"ZBJS"_s)->text().startsWith(u"物理:物理老师1,物理老师2"_s));
+            dialog->findChild<QSpinBox*>(u"ZDRS"_s)->setValue(45);
+            dialog->findChild<QPushButton*>(u"OKBtn"_s)->click();
+        });
+        form.findChild<QPushButton*>(u"SettingsBtn"_s)->click();
+        QVERIFY(seen);
+        bool found = false;
+        QString err;
+        const auto settings = store::ReadWalkSettings(m_db.Connection(), m_kbid, 1, &found, &err);
+        QVERIFY(found);
+        QCOMPARE(settings.maxSize, 45);
+        QCOMPARE(settings.teachers.size(), size_t(24));
+        QCOMPARE(settings.rooms.size(), size_t(16));
+        QCOMPARE(form.findChild<QSpinBox*>(u"ZDRS"_s)->value(), 45);
     }
 
     void fitsALaptopScreen() {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QFutureWatcher>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -66,6 +67,80 @@ QTableWidget* MakeTable(const QStringList& headers, QWidget* parent) {
 }
 
 QTableWidgetItem* Cell(const QString& text) { return new QTableWidgetItem(text); }
+
+// 走班设置: the grade's mode, sizes, blocks and the lists of walking subjects, teachers and rooms
+// (written as the command line takes them). True when stored.
+bool EditSettings(QWidget* parent, const QSqlDatabase& db, zouban::GradeData& grade) {
+    QDialog dialog(parent);
+    dialog.setObjectName(u"TZoubanSettingsForm"_s);
+    dialog.setWindowTitle(u"走班设置 - %1"_s.arg(grade.gradeName));
+    auto* form = new QFormLayout(&dialog);
+    auto* mode = new QComboBox(&dialog);
+    mode->setObjectName(u"ZBMS"_s);
+    mode->addItems({u"3+1+2"_s, u"3+3"_s});
+    mode->setCurrentText(grade.hasSettings ? grade.settings.mode : u"3+1+2"_s);
+    auto spin = [&](const QString& name, int low, int high, int value) {
+        auto* box = new QSpinBox(&dialog);
+        box->setObjectName(name);
+        box->setRange(low, high);
+        box->setValue(value);
+        return box;
+    };
+    const zouban::SettingsLists lists = zouban::ListsOf(grade);
+    auto* minSize = spin(u"ZXRS"_s, 1, 1000, grade.hasSettings ? grade.settings.minSize : 35);
+    auto* maxSize = spin(u"ZDRS"_s, 1, 1000, grade.hasSettings ? grade.settings.maxSize : 50);
+    auto* blocks = spin(u"SDS"_s, 0, 12, grade.settings.blocks);
+    blocks->setSpecialValueText(u"尽量少"_s);
+    auto* subjects = new QLineEdit(lists.subjects, &dialog);
+    subjects->setObjectName(u"ZBKC"_s);
+    subjects->setPlaceholderText(u"物理,历史,化学,生物,政治,地理（“名称:周课时”，学考科目写“技术学考:2”）"_s);
+    auto* hours = spin(u"ZKS"_s, 1, 20, 5);
+    auto* teachers = new QLineEdit(lists.teachers, &dialog);
+    teachers->setObjectName(u"ZBJS"_s);
+    teachers->setPlaceholderText(u"物理:张三,李四;化学:王五"_s);
+    auto* limit = spin(u"ZDKS"_s, 0, 100, lists.limit);
+    limit->setSpecialValueText(u"不限"_s);
+    auto* rooms = new QLineEdit(lists.rooms, &dialog);
+    rooms->setObjectName(u"ZBCD"_s);
+    rooms->setPlaceholderText(u"场地名称，用逗号分开"_s);
+    auto* seats = spin(u"ZWS"_s, 0, 1000, lists.seats);
+    seats->setSpecialValueText(u"同每班最多人数"_s);
+    for (QLineEdit* e : {subjects, teachers, rooms}) e->setMinimumWidth(460);
+    form->addRow(u"选科模式："_s, mode);
+    form->addRow(u"每班最少人数："_s, minSize);
+    form->addRow(u"每班最多人数："_s, maxSize);
+    form->addRow(u"走班时段数："_s, blocks);
+    form->addRow(u"走班科目："_s, subjects);
+    form->addRow(u"未写课时的科目每周："_s, hours);
+    form->addRow(u"可任教师："_s, teachers);
+    form->addRow(u"教师每周走班课时上限："_s, limit);
+    form->addRow(u"走班教室："_s, rooms);
+    form->addRow(u"每间教室座位："_s, seats);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(u"确定(&O)"_s, QDialogButtonBox::AcceptRole)->setObjectName(u"OKBtn"_s);
+    buttons->addButton(u"取消(&C)"_s, QDialogButtonBox::RejectRole)->setObjectName(u"CancelBtn"_s);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        zouban::SettingsChange change;
+        change.mode = mode->currentText();
+        change.minSize = minSize->value();
+        change.maxSize = maxSize->value();
+        change.blocks = blocks->value();
+        change.subjects = subjects->text();
+        change.hours = hours->value();
+        change.teachers = teachers->text();
+        change.limit = limit->value();
+        change.rooms = rooms->text();
+        change.seats = seats->value();
+        if (const QString err = zouban::ChangeWalkSettings(db, grade, change); !err.isEmpty()) {
+            app::Messenger::Instance().Warning(&dialog, err);
+            return;
+        }
+        dialog.accept();
+    });
+    return dialog.exec() == QDialog::Accepted;
+}
 QTableWidgetItem* Number(int n) {
     auto* item = new QTableWidgetItem(QString::number(n));
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -167,6 +242,13 @@ TZoubanForm::TZoubanForm(QSqlDatabase db, int kbid, int page, QWidget* parent)
     m_stopBtn->setEnabled(false);
     settings->addWidget(m_formBtn);
     settings->addWidget(m_stopBtn);
+    auto* settingsBtn = new QPushButton(u"走班设置(&G)..."_s, formPage);
+    settingsBtn->setObjectName(u"SettingsBtn"_s);
+    settings->addWidget(settingsBtn);
+    connect(settingsBtn, &QPushButton::clicked, this, [this] {
+        if (!m_grade || m_running) return;
+        if (EditSettings(this, m_db, *m_grade)) Reload();
+    });
     settings->addStretch();
     fl->addLayout(settings);
     m_progress = new QProgressBar(formPage);

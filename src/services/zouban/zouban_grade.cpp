@@ -307,6 +307,35 @@ QString MoveStudent(const QSqlDatabase& db, const GradeData& g, const QString& n
     return {};
 }
 
+SettingsLists ListsOf(const GradeData& g) {
+    SettingsLists out;
+    QStringList subjects;
+    for (const auto& x : g.settings.subjects)
+        subjects << u"%1:%2"_s
+                        .arg(x.level == store::kLevelTested ? CourseName(g.SubjectName(x.subjectId), x.level)
+                                                            : g.SubjectName(x.subjectId))
+                        .arg(x.hours);
+    out.subjects = subjects.join(u',');
+    std::vector<std::pair<int, QStringList>> teachers;
+    for (const auto& t : g.settings.teachers) {
+        auto it = std::find_if(teachers.begin(), teachers.end(),
+                               [&](const auto& e) { return e.first == t.subjectId; });
+        if (it == teachers.end()) it = teachers.insert(teachers.end(), {t.subjectId, {}});
+        it->second << g.TeacherName(t.teacherId);
+        out.limit = std::max(out.limit, t.limit);
+    }
+    QStringList groups;
+    for (const auto& [subject, names] : teachers) groups << g.SubjectName(subject) + u':' + names.join(u',');
+    out.teachers = groups.join(u';');
+    QStringList rooms;
+    for (const auto& r : g.settings.rooms) {
+        rooms << g.VenueName(r.venueId);
+        out.seats = std::max(out.seats, r.seats);
+    }
+    out.rooms = rooms.join(u',');
+    return out;
+}
+
 QStringList SettingsText(const GradeData& g) {
     QStringList lines;
     if (!g.hasSettings) return {u"%1：还没有走班设置"_s.arg(g.gradeName)};

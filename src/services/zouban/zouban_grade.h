@@ -67,6 +67,15 @@ struct SettingsChange {
 // Applies the change to the grade's settings and stores them (`grade.settings` follows). Empty on
 // success, else the message (nothing stored).
 QString ChangeWalkSettings(const QSqlDatabase& db, GradeData& grade, const SettingsChange& change);
+// The grade's lists in the syntax of SettingsChange: subjects ("物理:5,技术学考:2"), teachers
+// ("物理:张三,李四;化学:王五") and rooms ("201,202"), to edit and give back.
+struct SettingsLists {
+    QString subjects, teachers, rooms;
+    int limit = 0;  // the teachers' weekly limit (the largest set)
+    int seats = 0;  // the rooms' seats (the largest set)
+};
+SettingsLists ListsOf(const GradeData& grade);
+
 // The grade's walking settings as lines of text.
 QStringList SettingsText(const GradeData& grade);
 
