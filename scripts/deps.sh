@@ -6,6 +6,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
   fonts-noto-cjk xvfb xauth imagemagick poppler-utils postgresql libsqlite3-dev
   libcadical-dev)
 PACKAGES+=(libical-dev desktop-file-utils dpkg-dev)  # calendar tests; the package test
+PACKAGES+=(mold)  # the faster linker the build uses when it is present
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

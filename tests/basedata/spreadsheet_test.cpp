@@ -222,7 +222,9 @@ TEST(FuzzFindings, EndInCellsOrAMessage) {
         SCOPED_TRACE(file.toStdString());
         SpreadsheetReader reader;
         const QString message = reader.Open(folder.filePath(file));
-        if (!message.isEmpty()) EXPECT_EQ(reader.LastRow(), 0);
+        if (!message.isEmpty()) {
+            EXPECT_EQ(reader.LastRow(), 0);
+        }
     }
 }
 
