@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 #include "cli/timings.h"
 #include "store/database.h"
+#include "store/file_identity.h"
 
 namespace kelvora::cli {
 
@@ -23,6 +24,13 @@ QString CliContext::TakeOption(const QString& name, const QString& fallback, boo
 }
 
 bool CliContext::TakeFlag(const QString& name) { return args.removeAll(name) > 0; }
+
+bool CliContext::RefusesOutput(const char* command, const QString& path) {
+    const QString problem = store::OutputPathProblem(path);
+    if (problem.isEmpty()) return false;
+    err << command << ": " << problem << Qt::endl;
+    return true;
+}
 
 bool TakeProjectArgs(CliContext& ctx, const char* command, QString& project, QString* to) {
     bool missing = false;

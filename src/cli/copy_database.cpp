@@ -33,6 +33,10 @@ int CliCopyDatabase(CliContext& ctx) {
         ctx.err << "copy-database: unexpected argument " << ctx.args.first() << Qt::endl;
         return kExitUsage;
     }
+    // SQLite would take a -wal or -shm named as the target for a database of its own and write
+    // tables into it; the source file itself is refused below once both are open.
+    if (!store::ServerAddress::IsServerAddress(to) && ctx.RefusesOutput("copy-database", to))
+        return kExitUsage;
     store::Database target;
     if (QString e = target.Open(to); !e.isEmpty()) {
         ctx.err << "copy-database: cannot open " << store::Database::DisplayAddress(to) << ": " << e << Qt::endl;
