@@ -39,8 +39,8 @@ TPreviewForm::TPreviewForm(const WorkingSet& ws, std::vector<PrintPage> timetabl
                                        u"PDF 文件 (*.pdf)"_s);
     };
     m_chooseFolder = [](QWidget* parent) {
-        return forms::ChooseFileSafely(parent, forms::FileDialogMode::Folder, u"分别导出PDF：选择文件夹"_s, {},
-                                       {});
+        return forms::ChooseFileSafely(parent, forms::FileDialogMode::Folder, u"分别导出PDF：选择文件夹"_s,
+                                       {}, {});
     };
 
     auto* tools = new QToolBar(this);
