@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "base_data_fixture.h"
+#include "services/basedata/base_kinds.h"
 #include "services/spreadsheet/spreadsheet.h"
 
 using namespace kelvora;
@@ -603,7 +604,8 @@ std::vector<HostileName> HostileTexts() {
         {"backslashes", u"C:\\班级\\\\名 \\' \\%"_s},
         {"sql_comment_and_semicolon", u"x'); DROP TABLE TeacherSet; --"_s},
         {"mixed_scripts_and_case", u"Ｍｉｘ　中文　MiXeD ｃａｓｅ ü Ünïcödé"_s},
-        {"very_long", QString(u"长名字Long'%\\"_s).repeated(200)},
+        // The longest name taken, less the room the edit below adds ("（改）").
+        {"very_long", QString(u"长名字Long'%\\"_s).repeated(10).left(basedata::kMaxNameLength - 3)},
     };
 }
 
@@ -654,6 +656,26 @@ TEST_P(HostileNames, AreStoredAndFoundBackExactly) {
     const int imported = to.RowOfName(kind, edited);
     ASSERT_NE(imported, 0);
     EXPECT_EQ(to.Values(kind, imported).value(0), edited);
+}
+
+// A name longer than a cell, a title or a file name can hold (a whole paragraph pasted by mistake)
+// is refused by every way in, and nothing of it is stored.
+TEST_F(SchoolFixture, NamesLongerThanTheLimitAreRefusedEverywhere) {
+    const QString longest = QString(u"长"_s).repeated(basedata::kMaxNameLength);
+    const QString tooLong = longest + u"名"_s;
+    for (const BaseKind kind : kAllKinds) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        BaseDataService s = Service();
+        const ChangeResult refused = s.Add(kind, Valid(kind, tooLong));
+        EXPECT_EQ(refused.status, Status::Refused);
+        EXPECT_TRUE(refused.message.contains(u"太长"_s)) << refused.message.toStdString();
+        EXPECT_EQ(s.RowOfName(kind, tooLong), 0);
+        const ChangeResult added = s.Add(kind, Valid(kind, longest));
+        ASSERT_EQ(added.status, Status::Done) << added.message.toStdString();
+        EXPECT_EQ(s.Edit(kind, added.row, Valid(kind, tooLong)).status, Status::Refused);
+        EXPECT_EQ(s.Values(kind, added.row).value(0), longest);
+        ExpectMatchesDatabase();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, HostileNames,

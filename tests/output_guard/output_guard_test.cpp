@@ -163,7 +163,9 @@ TEST_F(OutputGuardTest, EveryOutputNamingTheDatabaseIsRefused) {
         const QStringList args = (c.db.isEmpty() ? QStringList{} : QStringList{u"--db"_s, c.db}) + c.args;
         const CliResult r = RunIn(m_dir.path(), args, c.db.isEmpty() ? Path(u"v.db"_s) : QString());
         EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.out.toStdString() << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(u"数据库"_s)) << c.name << ": " << r.err.toStdString();
+        // The exports say so in the program's words, copy-database in the command line's.
+        EXPECT_TRUE(r.err.contains(u"数据库"_s) || r.err.contains(u"the source database"_s))
+            << c.name << ": " << r.err.toStdString();
         EXPECT_FALSE(r.out.contains(u"written"_s)) << c.name << ": " << r.out.toStdString();
         ExpectIntact(c.name);
         for (const QString& companion : {u"v.db-wal"_s, u"v.db-shm"_s})

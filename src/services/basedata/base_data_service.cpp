@@ -183,6 +183,10 @@ bool BaseDataService::Parse(BaseKind kind, const Record& values, bool forImport,
         message = texts.emptyName;
         return false;
     }
+    if (out.name.size() > kMaxNameLength) {
+        message = NameTooLongMessage(out.name);
+        return false;
+    }
     switch (kind) {
         case BaseKind::Teacher:
         case BaseKind::Grade:

@@ -66,4 +66,10 @@ QString LevelText(int level) {
 
 int LevelOfText(const QString& text) { return static_cast<int>(LevelTexts().indexOf(text)) + 1; }
 
+QString NameTooLongMessage(const QString& name) {
+    QString shown;
+    for (const QChar c : name.left(12)) shown += c.unicode() < 0x20 || c.unicode() == 0x7F ? u' ' : c;
+    return u"名称“%1…”太长（%2个字），最多%3个字"_s.arg(shown).arg(name.size()).arg(kMaxNameLength);
+}
+
 }  // namespace kelvora::basedata
