@@ -75,6 +75,30 @@ TEST(CliExitCodesTest, ADamagedDatabaseIsADatabaseErrorNotAFailedTask) {
     }
 }
 
+TEST(CliExitCodesTest, AnOptionGivenTwiceIsNamedAsSuch) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(u"v.db"_s);
+    const struct {
+        const char* name;
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {"a file option",
+         {u"--db"_s, db, u"export"_s, u"--project"_s, u"P"_s, u"--what"_s, u"class"_s, u"--pdf"_s, u"a.pdf"_s,
+          u"--pdf"_s, u"b.pdf"_s},
+         "--pdf is given twice"},
+        {"a flag", {u"--db"_s, db, u"demo"_s, u"--tight"_s, u"--tight"_s}, "--tight is given twice"},
+        {"the database", {u"--db"_s, db, u"projects"_s, u"--db"_s, db}, "--db is given twice"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.name << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(u"unknown option"_s)) << c.name;
+    }
+    EXPECT_FALSE(QFile::exists(db));  // refused before the database was opened (or created)
+}
+
 TEST(CliExitCodesTest, PasswordGuessesMeetTheSignInBrake) {
     QTemporaryDir dir;
     const QString db = dir.filePath(u"v.db"_s);
