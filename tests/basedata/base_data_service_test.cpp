@@ -658,22 +658,34 @@ TEST_P(HostileNames, AreStoredAndFoundBackExactly) {
     EXPECT_EQ(to.Values(kind, imported).value(0), edited);
 }
 
-// A name longer than a cell, a title or a file name can hold (a whole paragraph pasted by mistake)
-// is refused by every way in, and nothing of it is stored.
-TEST_F(SchoolFixture, NamesLongerThanTheLimitAreRefusedEverywhere) {
+// A name longer than a cell, a title or a file name can hold (a whole paragraph pasted by
+// mistake), or with a control character inside, is refused by every way in; nothing is stored.
+TEST_F(SchoolFixture, UnfitNamesAreRefusedEverywhere) {
     const QString longest = QString(u"长"_s).repeated(basedata::kMaxNameLength);
-    const QString tooLong = longest + u"名"_s;
+    const struct {
+        const char* name;
+        QString text;
+        const char16_t* says;
+    } unfit[] = {
+        {"one character too long", longest + u"名"_s, u"太长"},
+        {"a tab inside", u"张\t三"_s, u"控制字符"},
+        {"a terminal escape", u"李\x1b[2J四"_s, u"控制字符"},
+        {"a line break", u"王\n五"_s, u"控制字符"},
+    };
     for (const BaseKind kind : kAllKinds) {
-        SCOPED_TRACE(static_cast<int>(kind));
         BaseDataService s = Service();
-        const ChangeResult refused = s.Add(kind, Valid(kind, tooLong));
-        EXPECT_EQ(refused.status, Status::Refused);
-        EXPECT_TRUE(refused.message.contains(u"太长"_s)) << refused.message.toStdString();
-        EXPECT_EQ(s.RowOfName(kind, tooLong), 0);
         const ChangeResult added = s.Add(kind, Valid(kind, longest));
         ASSERT_EQ(added.status, Status::Done) << added.message.toStdString();
-        EXPECT_EQ(s.Edit(kind, added.row, Valid(kind, tooLong)).status, Status::Refused);
-        EXPECT_EQ(s.Values(kind, added.row).value(0), longest);
+        for (const auto& u : unfit) {
+            SCOPED_TRACE(u.name);
+            const ChangeResult refused = s.Add(kind, Valid(kind, u.text));
+            EXPECT_EQ(refused.status, Status::Refused);
+            EXPECT_TRUE(refused.message.contains(QString::fromUtf16(u.says)))
+                << refused.message.toStdString();
+            EXPECT_EQ(s.RowOfName(kind, u.text), 0);
+            EXPECT_EQ(s.Edit(kind, added.row, Valid(kind, u.text)).status, Status::Refused);
+            EXPECT_EQ(s.Values(kind, added.row).value(0), longest);
+        }
         ExpectMatchesDatabase();
     }
 }

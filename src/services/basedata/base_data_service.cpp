@@ -183,8 +183,8 @@ bool BaseDataService::Parse(BaseKind kind, const Record& values, bool forImport,
         message = texts.emptyName;
         return false;
     }
-    if (out.name.size() > kMaxNameLength) {
-        message = NameTooLongMessage(out.name);
+    if (QString problem = NameProblem(out.name); !problem.isEmpty()) {
+        message = problem;
         return false;
     }
     switch (kind) {

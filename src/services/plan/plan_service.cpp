@@ -470,12 +470,13 @@ PlanImportRow PlanService::ImportRow(const QStringList& rawCells, HandLessons ha
         result.message = kRowNoGrade;
         return result;
     }
-    // A name too long to show or to name a file (a cell pasted by mistake) creates nothing: the
-    // names the row would create are the grade, class, subject, teacher and synchronised subject.
+    // A name too long to show or to name a file, or holding control characters (a cell pasted by
+    // mistake), creates nothing: the names the row would create are the grade, class, subject,
+    // teacher and synchronised subject.
     for (const int c : {0, 1, 2, 3, 9}) {
-        if (cells[c].size() > basedata::kMaxNameLength) {
+        if (QString problem = basedata::NameProblem(cells[c]); !problem.isEmpty()) {
             result.status = S::Rejected;
-            result.message = basedata::NameTooLongMessage(cells[c]);
+            result.message = problem;
             return result;
         }
     }
