@@ -32,6 +32,9 @@ struct CliContext {
     // the option is present without a value.
     QString TakeOption(const QString& name, const QString& fallback = {}, bool* missingValue = nullptr);
     bool TakeFlag(const QString& name);
+    // True (with the message on err, prefixed with `command`) when writing to `path` could touch
+    // the open database; the command then ends with kExitUsage.
+    bool RefusesOutput(const char* command, const QString& path);
 };
 
 // Reads --project NAME and, when `to` is given, --to NEWNAME; refuses anything else (the message

@@ -1,9 +1,13 @@
 // What every command shares: its arguments and running it on the opened database. Kept apart from
 // the command table (cli.cpp) so that the start-up entry (light.cpp) links without the commands that
 // need the GUI and spreadsheet libraries.
+#include <QRegularExpression>
+#include <QSet>
+
 #include "cli/cli.h"
 #include "cli/timings.h"
 #include "store/database.h"
+#include "store/file_identity.h"
 
 namespace kelvora::cli {
 
@@ -23,6 +27,13 @@ QString CliContext::TakeOption(const QString& name, const QString& fallback, boo
 }
 
 bool CliContext::TakeFlag(const QString& name) { return args.removeAll(name) > 0; }
+
+bool CliContext::RefusesOutput(const char* command, const QString& path) {
+    const QString problem = store::OutputPathProblem(path);
+    if (problem.isEmpty()) return false;
+    err << command << ": " << problem << Qt::endl;
+    return true;
+}
 
 bool TakeProjectArgs(CliContext& ctx, const char* command, QString& project, QString* to) {
     bool missing = false;
@@ -54,11 +65,27 @@ bool TakeDatabaseOption(QStringList& args, QString& dbPath, QTextStream& err) {
     }
     dbPath = args.at(i + 1);
     args.remove(i, 2);
+    if (args.contains(u"--db"_s)) {
+        err << "--db is given twice" << Qt::endl;
+        return false;
+    }
     return true;
 }
 
 int RunOnDatabase(const QString& dbPath, const QStringList& args, QTextStream& out, QTextStream& err,
                   const std::function<int(CliContext&)>& run) {
+    // An option given twice is named as such (a command would take the first and call the second
+    // an unknown option).
+    static const QRegularExpression optionName(u"^--[a-z][a-z0-9-]*$"_s);
+    QSet<QString> seen;
+    for (const QString& a : args) {
+        if (!optionName.match(a).hasMatch()) continue;
+        if (seen.contains(a)) {
+            err << a << " is given twice" << Qt::endl;
+            return kExitUsage;
+        }
+        seen.insert(a);
+    }
     store::Database db;
     if (QString e = db.Open(dbPath); !e.isEmpty()) {
         err << "cannot open database " << store::Database::DisplayAddress(dbPath) << ": " << e << Qt::endl;

@@ -21,12 +21,18 @@ int CliCopy(CliContext& ctx) {
         ctx.err << "copy: no project named " << name.trimmed() << Qt::endl;
         return kExitFailed;
     }
+    if (QString refusal = projects::CheckSaveAsName(ctx.db.Connection(), source->name, to);
+        !refusal.isEmpty()) {
+        ctx.err << "copy: " << refusal << Qt::endl;
+        return kExitFailed;
+    }
     // A copy made from a script does not change the project that opens at sign-in.
     const projects::ProjectOutcome outcome =
         projects::CopyProject(ctx.db.Connection(), source->kbid, to, {.markOpen = false, .progress = {}});
     if (!outcome.Ok()) {
+        // The name was accepted above: what failed is the database.
         ctx.err << "copy: " << outcome.error << Qt::endl;
-        return kExitFailed;
+        return kExitUsage;
     }
     ctx.out << "copied project " << source->kbid << ' ' << source->name << " to " << outcome.kbid << ' '
             << to.trimmed() << Qt::endl;

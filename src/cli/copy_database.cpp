@@ -7,6 +7,7 @@
 #include "cli/cli.h"
 #include "store/database.h"
 #include "store/database_copy.h"
+#include "store/file_identity.h"
 
 namespace kelvora::cli {
 
@@ -33,6 +34,13 @@ int CliCopyDatabase(CliContext& ctx) {
         ctx.err << "copy-database: unexpected argument " << ctx.args.first() << Qt::endl;
         return kExitUsage;
     }
+    // SQLite would take a -wal or -shm named as the target for a database of its own and write
+    // tables into it; the source file itself is refused below once both are open.
+    if (!store::ServerAddress::IsServerAddress(to) && store::IsOpenDatabaseFile(to)) {
+        ctx.err << "copy-database: the target is the source database or one of its -wal, -shm and -journal files"
+                << Qt::endl;
+        return kExitUsage;
+    }
     store::Database target;
     if (QString e = target.Open(to); !e.isEmpty()) {
         ctx.err << "copy-database: cannot open " << store::Database::DisplayAddress(to) << ": " << e << Qt::endl;
@@ -51,7 +59,8 @@ int CliCopyDatabase(CliContext& ctx) {
     if (!outcome.Ok()) {
         ctx.err << "copy-database: " << outcome.error << Qt::endl;
         if (!outcome.targetNotEmpty) ctx.err << "copy-database: nothing was written to the target" << Qt::endl;
-        return kExitFailed;
+        // A target holding data is refused work; anything else is a database that failed.
+        return outcome.targetNotEmpty ? kExitFailed : kExitUsage;
     }
     ctx.out << "copied " << outcome.rows << " rows from " << ctx.db.Describe() << " to " << target.Describe()
             << " in " << timer.elapsed() << " ms" << Qt::endl;

@@ -23,8 +23,9 @@ int CliDelete(CliContext& ctx) {
     }
     const projects::ProjectOutcome outcome = projects::DeleteProject(ctx.db.Connection(), project->kbid);
     if (!outcome.Ok()) {
+        // The project was found above: what failed is the database.
         ctx.err << "delete: " << outcome.error << Qt::endl;
-        return kExitFailed;
+        return kExitUsage;
     }
     ctx.out << "deleted project " << project->kbid << ' ' << project->name << Qt::endl;
     return kExitOk;

@@ -1,5 +1,6 @@
 // kelvora-cli demo: creates a sample school project.
 #include "cli/cli.h"
+#include "services/projects/project_service.h"
 #include "services/projects/sample_school.h"
 #include "services/zouban/sample_zouban.h"
 #include "store/database.h"
@@ -76,15 +77,28 @@ int CliDemo(CliContext& ctx) {
         return kExitUsage;
     }
     projects::SampleOptions options{*size, seed, name.trimmed(), tight, scheduled};
+    const QString projectName = name.trimmed().isEmpty() ? projects::DefaultSampleName(options) : name.trimmed();
+    if (projectName.size() > projects::kProjectNameMaxLength) {
+        ctx.err << "demo: --name takes at most " << projects::kProjectNameMaxLength << " characters" << Qt::endl;
+        return kExitUsage;
+    }
+    QString readError;
+    const bool taken = store::FindProjectByName(ctx.db.Connection(), projectName, &readError).has_value();
+    if (!readError.isEmpty()) {
+        ctx.err << "demo: cannot read the projects: " << readError << Qt::endl;
+        return kExitUsage;
+    }
+    if (taken) {
+        ctx.err << "demo: " << u"课表名称'%1'已经存在"_s.arg(projectName) << " (choose another name with --name)"
+                << Qt::endl;
+        return kExitFailed;
+    }
     QString error;
     const auto summary = projects::CreateSampleSchool(ctx.db.Connection(), options, &error);
     if (!summary) {
-        ctx.err << "demo: " << error;
-        if (store::FindProjectByName(ctx.db.Connection(),
-                                     name.trimmed().isEmpty() ? projects::DefaultSampleName(options) : name))
-            ctx.err << " (choose another name with --name)";
-        ctx.err << Qt::endl;
-        return kExitFailed;
+        // The name is free: what failed is the database (read-only, damaged, full).
+        ctx.err << "demo: " << error << Qt::endl;
+        return kExitUsage;
     }
     ctx.out << "created project " << summary->kbid << ' ' << summary->name << ": " << summary->grades
             << " grades, " << summary->classes << " classes, " << summary->teachers << " teachers, "

@@ -187,6 +187,9 @@ int CliExport(CliContext& ctx) {
         return kExitUsage;
     }
 
+    for (const QString& out : {pdf, perFile, xlsx.isEmpty() ? xlsx : basedata::ExportPath(xlsx)})
+        if (!out.isEmpty() && ctx.RefusesOutput("export", out)) return kExitUsage;
+
     QElapsedTimer timer;
     timer.start();
     const QSqlDatabase db = ctx.db.Connection();

@@ -85,6 +85,8 @@ int CliExportWeb(CliContext& ctx) {
     if (!ics.isEmpty() && name.isEmpty() && ics.endsWith(u".ics"_s, Qt::CaseInsensitive))
         return Usage(ctx, u"--ics FILE.ics writes one calendar: give --what and --name, or a folder"_s);
 
+    if (ctx.RefusesOutput("export", ics.isEmpty() ? html : ics)) return kExitUsage;
+
     QElapsedTimer timer;
     timer.start();
     const QSqlDatabase db = ctx.db.Connection();
@@ -137,6 +139,7 @@ int CliExportWeb(CliContext& ctx) {
         if (QFileInfo(ics).isDir())
             target = QDir(ics).filePath(
                 calendar::CalendarFileName(ws, calendars->front().first, calendars->front().second));
+        if (ctx.RefusesOutput("export", target)) return kExitUsage;
         out = calendar::ExportCalendarFile(target, ws, *t, calendars->front().first,
                                            calendars->front().second, stamp);
     } else {

@@ -36,12 +36,16 @@ int CliPassword(CliContext& ctx) {
         ctx.err << "password: " << u"对不起，此帐号不存在！"_s << Qt::endl;
         return kExitFailed;
     }
-    switch (store::ChangePassword(ctx.db.Connection(), *id, oldPassword, newPassword, newPassword)) {
+    store::SignInResult wait;
+    switch (store::ChangePassword(ctx.db.Connection(), *id, oldPassword, newPassword, newPassword, &wait)) {
         case store::PasswordChange::Ok:
             ctx.out << u"密码修改成功！"_s << Qt::endl;
             return kExitOk;
         case store::PasswordChange::WrongOldPassword:
             ctx.err << "password: " << u"对不起，旧密码不正确！"_s << Qt::endl;
+            return kExitFailed;
+        case store::PasswordChange::MustWait:
+            ctx.err << "password: " << store::SignInWaitMessage(wait) << Qt::endl;
             return kExitFailed;
         default:
             ctx.err << "password: " << u"数据库写入失败，密码没有修改。"_s << Qt::endl;

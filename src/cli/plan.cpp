@@ -37,6 +37,7 @@ int CliPlan(CliContext& ctx) {
     const QString action = ctx.args[0];
     const QString file = ctx.args[1];
     if (action != "import"_L1 && action != "export"_L1) return usage();
+    if (action == "export"_L1 && ctx.RefusesOutput("plan", basedata::ExportPath(file))) return kExitUsage;
 
     const QSqlDatabase db = ctx.db.Connection();
     const auto info = store::FindProjectByName(db, project);

@@ -23,6 +23,7 @@ int CliQuality(CliContext& ctx) {
     }
     QString project;
     if (!TakeProjectArgs(ctx, "quality", project, nullptr)) return kExitUsage;
+    if (!xlsx.isEmpty() && ctx.RefusesOutput("quality", basedata::ExportPath(xlsx))) return kExitUsage;
     const QSqlDatabase db = ctx.db.Connection();
     const auto info = store::FindProjectByName(db, project);
     if (!info) {

@@ -92,10 +92,28 @@ QString SignInWaitMessage(const SignInResult& result) {
 }
 
 PasswordChange ChangePassword(const QSqlDatabase& db, int accountId, const QString& oldPassword,
-                              const QString& newPassword1, const QString& newPassword2) {
+                              const QString& newPassword1, const QString& newPassword2, SignInResult* wait,
+                              std::optional<qint64> now) {
     const auto stored = QueryText(db, u"SELECT ZHMM FROM ManageZH WHERE ZHID = ?"_s, {accountId});
     if (!stored) return PasswordChange::DatabaseError;
-    if (!CheckPassword(*stored, oldPassword).matches) return PasswordChange::WrongOldPassword;
+    const qint64 clock = now.value_or(QDateTime::currentSecsSinceEpoch());
+    QString err;
+    const SignInThrottle throttle = ReadSignInThrottle(db, accountId, &err);
+    if (!err.isEmpty()) return PasswordChange::DatabaseError;
+    if (throttle.retryAfter > clock) {
+        if (wait) {
+            wait->outcome = SignInResult::Outcome::MustWait;
+            wait->failures = throttle.failures;
+            wait->waitSeconds = static_cast<int>(throttle.retryAfter - clock);
+        }
+        return PasswordChange::MustWait;
+    }
+    if (!CheckPassword(*stored, oldPassword).matches) {
+        RecordSignInFailure(db, accountId, clock, &err);
+        return err.isEmpty() ? PasswordChange::WrongOldPassword : PasswordChange::DatabaseError;
+    }
+    if (throttle.failures > 0 && !ClearSignInFailures(db, accountId).isEmpty())
+        return PasswordChange::DatabaseError;
     if (newPassword1 != newPassword2) return PasswordChange::NewPasswordsDiffer;
     // One statement: after a crash the row holds the old form or the new one, never a mix. It
     // changes nothing when another window changed the password since it was checked above.

@@ -36,8 +36,12 @@ SignInResult SignIn(const QSqlDatabase& db, const QString& account, const QStrin
 // The user's message for MustWait.
 QString SignInWaitMessage(const SignInResult& result);
 
-enum class PasswordChange { Ok, WrongOldPassword, NewPasswordsDiffer, DatabaseError };
+// The old password is checked under the sign-in brake: a wrong one counts as a failed sign-in,
+// a right one clears the count, and while a wait runs the answer is MustWait without looking at
+// the password (`wait`, when given, then holds the failures and seconds for SignInWaitMessage).
+enum class PasswordChange { Ok, WrongOldPassword, NewPasswordsDiffer, MustWait, DatabaseError };
 PasswordChange ChangePassword(const QSqlDatabase& db, int accountId, const QString& oldPassword,
-                              const QString& newPassword1, const QString& newPassword2);
+                              const QString& newPassword1, const QString& newPassword2,
+                              SignInResult* wait = nullptr, std::optional<qint64> now = std::nullopt);
 
 }  // namespace kelvora::store

@@ -1,6 +1,7 @@
 #include "store/file_identity.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -43,11 +44,43 @@ QHash<QString, OpenFile>& Files() {
 
 const QString kCompanions[] = {u"-wal"_s, u"-shm"_s, u"-journal"_s};
 
+// The path `link` points at, relative targets taken from the link's folder; empty when `path` is
+// not a symbolic link.
+QString LinkTarget(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+    QByteArray target(st.st_size > 0 ? st.st_size + 1 : 4096, '\0');
+    const ssize_t n = ::readlink(name.constData(), target.data(), static_cast<size_t>(target.size()));
+    if (n <= 0) return {};
+    target.truncate(n);
+    const QString to = QFile::decodeName(target);
+    return QDir::isAbsolutePath(to) ? to : QFileInfo(path).absolutePath() + u'/' + to;
+}
+
 }  // namespace
+
+QString ResolvedPath(const QString& path) {
+    if (path.isEmpty()) return {};
+    QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // A chain of links, each resolved in turn; a loop ends after a bounded number of steps.
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        // The folder part: every link and ".." in it resolved when the folder exists.
+        const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
+        const QString name = info.fileName();
+        if (!dir.isEmpty()) current = dir == u"/"_s ? u"/"_s + name : dir + u'/' + name;
+        const QString target = LinkTarget(current);
+        if (target.isEmpty()) break;
+        current = QDir::cleanPath(target);
+    }
+    return current;
+}
 
 void RememberDatabaseFile(const QString& connectionName, const QString& path) {
     OpenFile f;
-    f.path = QFileInfo(path).absoluteFilePath();
+    // SQLite keeps the -wal and -shm beside the file a link points at.
+    f.path = ResolvedPath(path);
     f.file = IdentityOf(f.path);
     f.wal = IdentityOf(f.path + u"-wal"_s);
     QMutexLocker locker(&Lock());
@@ -78,7 +111,7 @@ QString DatabaseFileProblem(const QString& connectionName) {
 
 bool IsOpenDatabaseFile(const QString& path) {
     if (path.isEmpty()) return false;
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = ResolvedPath(path);
     const auto chosen = IdentityOf(absolute);
     QMutexLocker locker(&Lock());
     for (const OpenFile& f : Files()) {
@@ -95,6 +128,12 @@ bool IsOpenDatabaseFile(const QString& path) {
 QString DatabaseFileChosenMessage(const QString& path) {
     return u"“%1”是本程序正在使用的数据库文件，不能用来导入或导出，请另选一个文件。"_s.arg(
         QDir::toNativeSeparators(path));
+}
+
+QString OutputPathProblem(const QString& path) {
+    if (!IsOpenDatabaseFile(path)) return {};
+    return u"“%1”是本程序正在使用的数据库文件（或它的日志文件），写在这里会毁掉所有课表和账户，"
+           u"没有写入。请另选一个文件或文件夹。"_s.arg(QDir::toNativeSeparators(path));
 }
 
 }  // namespace kelvora::store

@@ -21,12 +21,22 @@ void ForgetDatabaseFile(const QString& connectionName);
 // that is not a remembered file); otherwise the message to show instead of writing.
 QString DatabaseFileProblem(const QString& connectionName);
 
+// The file `path` names once every symbolic link on the way (the last component included, even
+// one pointing at a file that does not exist yet), "." and ".." are resolved; relative paths are
+// taken from the current folder. Uses lstat/readlink only: opens nothing.
+QString ResolvedPath(const QString& path);
+
 // True when `path` is an open database of this process or one of SQLite's companion files of it
-// (-wal, -shm, -journal), by file identity when the file exists (links and other spellings of
-// the path included), else by name.
+// (-wal, -shm, -journal), by file identity when the file exists (links, hard links and other
+// spellings of the path included), else by its resolved name.
 bool IsOpenDatabaseFile(const QString& path);
 
 // The message shown when the user picks an open database as a file to import or export.
 QString DatabaseFileChosenMessage(const QString& path);
+
+// The one check before anything is written to a path the user named (a file, or a folder to
+// write into): empty when writing there cannot touch an open database; otherwise the message to
+// show instead of writing. Every writer of files calls it, whatever asked for the file.
+QString OutputPathProblem(const QString& path);
 
 }  // namespace kelvora::store

@@ -138,12 +138,12 @@ private slots:
         QTest::addColumn<QString>("command");
         // Every command that opens a dialog, but the automatic run's (its own window test).
         for (const char* name :
-             {"NewKBItem",    "OpenKBItem",   "ReNameKBItem",   "SaveAsItem",     "PrintSetItem",
-              "PasswordItem", "KBFormatItem", "TeacherSetItem", "SubjectSetItem", "CDSetItem",
-              "GradeSetItem", "ClassSetItem", "ClassPlanItem",  "SubjectSXItem",  "TeacherSXItem",
-              "ClassSXItem",  "CDSXItem",     "LTKeSetItem",    "CDKeSetItem",    "HBKeSetItem",
-              "PKSetItem",    "ClearPKItem",  "BatchPKItem",    "KBAttrItem",     "KSCountItem",
-              "KBExportItem", "KBPrintItem",  "AbortItem"})
+             {"NewKBItem",     "NewSampleItem", "OpenKBItem",   "ReNameKBItem",   "SaveAsItem",
+              "PrintSetItem",  "PasswordItem",  "KBFormatItem", "TeacherSetItem", "SubjectSetItem",
+              "CDSetItem",     "GradeSetItem",  "ClassSetItem", "ClassPlanItem",  "SubjectSXItem",
+              "TeacherSXItem", "ClassSXItem",   "CDSXItem",     "LTKeSetItem",    "CDKeSetItem",
+              "HBKeSetItem",   "PKSetItem",     "ClearPKItem",  "BatchPKItem",    "KBAttrItem",
+              "KSCountItem",   "KBExportItem",  "KBPrintItem",  "AbortItem"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 

@@ -10,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractFileIconProvider>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,7 +19,10 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
@@ -27,11 +32,15 @@
 #include "cli_run.h"
 #include "forms/common/dialog_host.h"
 #include "forms/common/file_chooser.h"
+#include "forms/export/export_forms.h"
 #include "forms/print/preview_form.h"
 #include "forms/shell/messenger.h"
+#include "forms/workspace/load_form.h"
+#include "services/term/term.h"
 #include "store/database.h"
 #include "store/file_identity.h"
 #include "store/sql.h"
+#include "store/working_set_store.h"
 
 using namespace kelvora;
 using namespace Qt::StringLiterals;
@@ -102,7 +111,16 @@ int CountTeachers(const QSqlDatabase& db, const QString& project, const QString&
         .value_or(-1);
 }
 
-using OpenDialog = std::function<void(QWidget* parent)>;
+// Opens the dialog under test; `db` is the window's database with its project 窗口课表.
+using OpenDialog = std::function<void(QWidget* parent, const QSqlDatabase& db, int kbid)>;
+
+// The project as the window has it loaded.
+const WorkingSet& Loaded(const QSqlDatabase& db, int kbid) {
+    static WorkingSet ws;
+    ws = WorkingSet{};
+    if (QString e = store::LoadWorkingSet(db, kbid, ws); !e.isEmpty()) qFatal("load: %s", qPrintable(e));
+    return ws;
+}
 
 }  // namespace
 
@@ -116,6 +134,7 @@ private slots:
     void cleanup();
     void locksSurviveEveryDialog_data();
     void locksSurviveEveryDialog();
+    void databaseTypedAsPrintFileIsRefused();
     void databaseFileIsRefusedAsImportOrExportFile_data();
     void databaseFileIsRefusedAsImportOrExportFile();
     void replacedFileOrDeletedWalStopsWrites_data();
@@ -136,6 +155,9 @@ private:
     QElapsedTimer m_typedAt;
 };
 
+// What the closer does with a print dialog: type into its file field, or press its "…".
+static bool s_pressBrowse = false;
+
 void FileDialogGuardTest::init() {
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
@@ -151,8 +173,8 @@ void FileDialogGuardTest::init() {
     QCOMPARE(store::Exec(m_db.Connection(), u"INSERT INTO TeacherSet (KBID, TeacherXM) VALUES (?, '张伟')"_s,
                          {m_kbid}),
              QString());
-    // Files a dialog shows beside the database (a spreadsheet, a PDF).
-    for (const QString& name : {u"计划.xlsx"_s, u"课表.pdf"_s}) {
+    // Files a dialog shows beside the database (a spreadsheet, a PDF, a calendar).
+    for (const QString& name : {u"计划.xlsx"_s, u"课表.pdf"_s, u"日程.ics"_s}) {
         QFile f(m_folder->filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
@@ -174,13 +196,40 @@ void FileDialogGuardTest::cleanup() {
 void FileDialogGuardTest::CancelWhenListed() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return;
+    if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
+        // Its 打印 opens the print dialog.
+        if (!m_listed) {
+            const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+            for (QAction* a : preview->findChildren<QAction*>())
+                if (a->text() == print) {
+                    QMetaObject::invokeMethod(a, "trigger", Qt::QueuedConnection);
+                    return;
+                }
+        }
+        modal->close();
+        return;
+    }
     if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
         auto* model = dialog->findChild<QFileSystemModel*>();
         if (!model) return;
+        // The user goes to the database's folder first.
+        if (QDir(dialog->directory()).canonicalPath() != QDir(m_folder->path()).canonicalPath()) {
+            dialog->setDirectory(m_folder->path());
+            return;
+        }
+        if (dialog->fileMode() == QFileDialog::Directory) {
+            // Folders only: the folder has been read once its listing has had a moment.
+            if (!m_typedAt.isValid()) m_typedAt.start();
+            if (m_typedAt.elapsed() < 500) return;
+            m_typedAt.invalidate();
+            m_listed = true;
+            modal->close();
+            return;
+        }
         // The database is hidden by the name filter but typed all the same; the visible files
         // beside it are typed in the same pass over the folder. A moment more for stragglers.
         bool typed = false;
-        for (const QString& name : {u"计划.xlsx"_s, u"课表.pdf"_s}) {
+        for (const QString& name : {u"计划.xlsx"_s, u"课表.pdf"_s, u"日程.ics"_s}) {
             const QModelIndex file = model->index(m_folder->filePath(name));
             typed = typed || (file.isValid() && !file.sibling(file.row(), 2).data().toString().isEmpty());
         }
@@ -193,8 +242,20 @@ void FileDialogGuardTest::CancelWhenListed() {
         m_typedAt.invalidate();
         m_listed = true;
     } else {
-        // A print dialog: its output-file field lists the folder on demand.
+        // A print dialog: its output-file field lists the folder on demand, its "…" asks for a file.
         if (auto* name = modal->findChild<QLineEdit*>(u"filename"_s)) {
+            if (!m_listed && s_pressBrowse) {
+                auto* browse = modal->findChild<QAbstractButton*>(u"fileBrowser"_s);
+                if (!browse) return;  // fails as "not shown"
+                // The file field is in use once printing into a file is chosen.
+                if (!browse->isEnabled()) {
+                    if (auto* printers = modal->findChild<QComboBox*>(u"printers"_s))
+                        printers->setCurrentIndex(printers->count() - 1);
+                    return;
+                }
+                QMetaObject::invokeMethod(browse, "click", Qt::QueuedConnection);
+                return;
+            }
             if (!m_listed) {
                 name->setFocus();
                 name->setText(m_folder->path() + u"/Course"_s);
@@ -209,31 +270,71 @@ void FileDialogGuardTest::CancelWhenListed() {
 
 void FileDialogGuardTest::locksSurviveEveryDialog_data() {
     QTest::addColumn<OpenDialog>("open");
+    QTest::addColumn<bool>("pressBrowse");
     QTest::newRow("spreadsheet import")
-        << OpenDialog([](QWidget* p) { forms::ChooseOpenFile(p, u"导入"_s); });
-    QTest::newRow("spreadsheet export")
-        << OpenDialog([](QWidget* p) { forms::ChooseSaveFile(p, u"导出"_s, u"教师.xlsx"_s); });
-    QTest::newRow("PDF export") << OpenDialog([](QWidget* p) {
+        << OpenDialog([](QWidget* p, const QSqlDatabase&, int) { forms::ChooseOpenFile(p, u"导入"_s); })
+        << false;
+    QTest::newRow("spreadsheet export") << OpenDialog([](QWidget* p, const QSqlDatabase&, int) {
+        forms::ChooseSaveFile(p, u"导出"_s, u"教师.xlsx"_s);
+    }) << false;
+    QTest::newRow("PDF export") << OpenDialog([](QWidget* p, const QSqlDatabase&, int) {
         static const WorkingSet ws;
         print::TPreviewForm preview(ws, {}, {}, {}, p);
         preview.ExportPdfClick();
-    });
-    QTest::newRow("print dialog") << OpenDialog([](QWidget* p) {
+    }) << false;
+    QTest::newRow("PDF per timetable, folder") << OpenDialog([](QWidget* p, const QSqlDatabase&, int) {
+        static const WorkingSet ws;
+        print::TPreviewForm preview(ws, {}, {}, {}, p);
+        preview.ExportPerFileClick();
+    }) << false;
+    QTest::newRow("print dialog, file field") << OpenDialog([](QWidget* p, const QSqlDatabase&, int) {
         static const WorkingSet ws;
         print::TPreviewForm preview(ws, {}, {}, {}, p);
         preview.PrintClick();
-    });
+    }) << false;
+    QTest::newRow("print dialog, its file button") << OpenDialog([](QWidget* p, const QSqlDatabase&, int) {
+        static const WorkingSet ws;
+        print::TPreviewForm preview(ws, {}, {}, {}, p);
+        preview.PrintClick();
+    }) << true;
+    QTest::newRow("print preview, 打印, its file button")
+        << OpenDialog([](QWidget* p, const QSqlDatabase& db, int kbid) {
+               workspace::TLoadForm load(p);
+               load.Refresh(Loaded(db, kbid));
+               load.PrintClick();
+           })
+        << true;
+    QTest::newRow("calendar, one file") << OpenDialog([](QWidget* p, const QSqlDatabase& db, int kbid) {
+        const WorkingSet& ws = Loaded(db, kbid);
+        exports::TKBIcsExportForm form(db, ws, {app::TreeNodeRef::Teacher, 1, u"张伟"_s}, p);
+        form.OkBtnClick();
+    }) << false;
+    QTest::newRow("calendar, folder") << OpenDialog([](QWidget* p, const QSqlDatabase& db, int kbid) {
+        const WorkingSet& ws = Loaded(db, kbid);
+        exports::TKBIcsExportForm form(db, ws, {app::TreeNodeRef::Teacher, 1, u"张伟"_s}, p);
+        form.TeacherRadioButton()->setChecked(true);
+        form.OkBtnClick();
+    }) << false;
+    QTest::newRow("web pages, browse") << OpenDialog([](QWidget* p, const QSqlDatabase& db, int kbid) {
+        const WorkingSet& ws = Loaded(db, kbid);
+        exports::TKBHtmlExportForm form(ws, {}, p);
+        form.findChild<QPushButton*>(u"BrowseBtn"_s)->click();
+    }) << false;
 }
 
 void FileDialogGuardTest::locksSurviveEveryDialog() {
     QFETCH(OpenDialog, open);
+    QFETCH(bool, pressBrowse);
+    s_pressBrowse = pressBrowse;
+    // The calendar needs the term.
+    QCOMPARE(term::SaveTerm(m_db.Connection(), m_kbid, {QDate(2026, 9, 1), 20}), QString());
     const ino_t inode = InodeOf(m_path);
     const int locksBefore = LocksHeld(inode);
     QVERIFY2(locksBefore > 0, "an open WAL database holds a read lock on its file");
     int peak = 0;
     {
         DescriptorWatch watch(m_path);
-        open(nullptr);
+        open(nullptr, m_db.Connection(), m_kbid);
         peak = watch.Peak();
     }
     QVERIFY2(m_listed, "the dialog was not shown");
@@ -259,6 +360,49 @@ void FileDialogGuardTest::locksSurviveEveryDialog() {
     QCOMPARE(CountTeachers(reopened.Connection(), u"窗口课表"_s, u"李明"_s), 1);
     QCOMPARE(CountTeachers(reopened.Connection(), u"命令行副本"_s, u"张伟"_s), 1);
     QCOMPARE(CountTeachers(reopened.Connection(), u"第二副本"_s, u"李明"_s), 1);
+}
+
+void FileDialogGuardTest::databaseTypedAsPrintFileIsRefused() {
+    m_closer.stop();
+    // The user prints into a file and types the database's name, through a link, into the field.
+    const QString link = m_folder->filePath(u"课表输出.pdf"_s);
+    QVERIFY(QFile::link(m_path, link));
+    int attempts = 0;
+    bool stayedOpen = false;
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        if (qobject_cast<QMessageBox*>(modal)) return;  // recorded, never shown
+        auto* name = modal->findChild<QLineEdit*>(u"filename"_s);
+        if (!name) return;
+        if (!name->isEnabled()) {
+            if (auto* printers = modal->findChild<QComboBox*>(u"printers"_s))
+                printers->setCurrentIndex(printers->count() - 1);
+            return;
+        }
+        if (attempts == 0) {
+            name->setText(link);
+            auto* buttons = modal->findChild<QDialogButtonBox*>();
+            QVERIFY(buttons);
+            ++attempts;
+            buttons->button(QDialogButtonBox::Ok)->click();
+            return;
+        }
+        stayedOpen = modal->isVisible();
+        modal->close();
+    });
+    user.start(50);
+    app::ScopedRecordingMessenger messages;
+    static const WorkingSet ws;
+    print::TPreviewForm preview(ws, {}, {}, {}, nullptr);
+    preview.PrintClick();
+    user.stop();
+    QVERIFY(stayedOpen);
+    QCOMPARE(messages.recorder.LastText(), store::OutputPathProblem(link));
+    QCOMPARE(InodeOf(m_path), InodeOf(link));
+    QCOMPARE(store::QueryText(m_db.Connection(), u"PRAGMA integrity_check"_s), std::optional(u"ok"_s));
+    QCOMPARE(CountTeachers(m_db.Connection(), u"窗口课表"_s, u"张伟"_s), 1);
 }
 
 void FileDialogGuardTest::databaseFileIsRefusedAsImportOrExportFile_data() {

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "base_data_fixture.h"
+#include "services/basedata/base_kinds.h"
 #include "services/spreadsheet/spreadsheet.h"
 
 using namespace kelvora;
@@ -603,7 +604,8 @@ std::vector<HostileName> HostileTexts() {
         {"backslashes", u"C:\\班级\\\\名 \\' \\%"_s},
         {"sql_comment_and_semicolon", u"x'); DROP TABLE TeacherSet; --"_s},
         {"mixed_scripts_and_case", u"Ｍｉｘ　中文　MiXeD ｃａｓｅ ü Ünïcödé"_s},
-        {"very_long", QString(u"长名字Long'%\\"_s).repeated(200)},
+        // The longest name taken, less the room the edit below adds ("（改）").
+        {"very_long", QString(u"长名字Long'%\\"_s).repeated(10).left(basedata::kMaxNameLength - 3)},
     };
 }
 
@@ -654,6 +656,38 @@ TEST_P(HostileNames, AreStoredAndFoundBackExactly) {
     const int imported = to.RowOfName(kind, edited);
     ASSERT_NE(imported, 0);
     EXPECT_EQ(to.Values(kind, imported).value(0), edited);
+}
+
+// A name longer than a cell, a title or a file name can hold (a whole paragraph pasted by
+// mistake), or with a control character inside, is refused by every way in; nothing is stored.
+TEST_F(SchoolFixture, UnfitNamesAreRefusedEverywhere) {
+    const QString longest = QString(u"长"_s).repeated(basedata::kMaxNameLength);
+    const struct {
+        const char* name;
+        QString text;
+        const char16_t* says;
+    } unfit[] = {
+        {"one character too long", longest + u"名"_s, u"太长"},
+        {"a tab inside", u"张\t三"_s, u"控制字符"},
+        {"a terminal escape", u"李\x1b[2J四"_s, u"控制字符"},
+        {"a line break", u"王\n五"_s, u"控制字符"},
+    };
+    for (const BaseKind kind : kAllKinds) {
+        BaseDataService s = Service();
+        const ChangeResult added = s.Add(kind, Valid(kind, longest));
+        ASSERT_EQ(added.status, Status::Done) << added.message.toStdString();
+        for (const auto& u : unfit) {
+            SCOPED_TRACE(u.name);
+            const ChangeResult refused = s.Add(kind, Valid(kind, u.text));
+            EXPECT_EQ(refused.status, Status::Refused);
+            EXPECT_TRUE(refused.message.contains(QString::fromUtf16(u.says)))
+                << refused.message.toStdString();
+            EXPECT_EQ(s.RowOfName(kind, u.text), 0);
+            EXPECT_EQ(s.Edit(kind, added.row, Valid(kind, u.text)).status, Status::Refused);
+            EXPECT_EQ(s.Values(kind, added.row).value(0), longest);
+        }
+        ExpectMatchesDatabase();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, HostileNames,

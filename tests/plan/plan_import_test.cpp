@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "plan_fixture.h"
+#include "services/basedata/base_kinds.h"
 #include "services/spreadsheet/spreadsheet.h"
 
 namespace kelvora::testing {
@@ -129,6 +130,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadRowCase{"bad_validity", 9, "隔周", false, "有效时段应为每周有效、单周有效或双周有效", 1, 2, 1, 1},
         BadRowCase{"synchronised_equals_subject", 10, "语文", false, "课程名称与同步课程不能相同", 1, 2, 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A row naming a grade, class, subject, teacher or synchronised subject longer than a name may be,
+// or with a control character inside, is refused whole: none of its names is created.
+TEST_F(EmptyProject, RowsWithUnfitNamesCreateNothing) {
+    const QString tooLong = QString(u"名"_s).repeated(basedata::kMaxNameLength + 1);
+    QList<QStringList> rows;
+    for (const int column : {0, 1, 2, 3, 9}) {
+        for (const QString& bad : {tooLong, u"张\t三"_s}) {
+            QStringList row = kOneRow;
+            row[column] = bad;
+            rows << row;
+        }
+    }
+    QStringList errors;
+    const plan::PlanImportSummary summary = Import(WriteSheet(rows), &errors);
+    EXPECT_EQ(summary.inserted, 0);
+    ASSERT_EQ(errors.size(), 10) << errors.join(u'\n').toStdString();
+    for (const QString& e : errors)
+        EXPECT_TRUE(e.contains(u"太长"_s) || e.contains(u"控制字符"_s)) << e.toStdString();
+    EXPECT_TRUE(ws.grades.empty());
+    EXPECT_TRUE(ws.classes.empty());
+    EXPECT_TRUE(ws.subjects.empty());
+    EXPECT_TRUE(ws.teachers.empty());
+    ExpectMatchesDatabase();
+}
 
 TEST_F(EmptyProject, RowsAfterTheFirstEmptyGradeCellAreNotRead) {
     QStringList second = kOneRow;

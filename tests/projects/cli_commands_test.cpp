@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include "cli_run.h"
+#include "services/projects/project_service.h"
 
 using kelvora::testing::CliRun;
 using kelvora::testing::RunCli;
@@ -139,11 +140,27 @@ TEST_P(CliHostileNames, AreStoredAndFoundBackExactly) {
     EXPECT_EQ(left.out.section(u'\t', 1, 1), copy);
 }
 
+// A project name longer than a window title can show is refused by every command that names one.
+TEST(CliProjectNames, LongerThanTheLimitAreRefused) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(u"k.db"_s);
+    const QString tooLong = QString(u"长"_s).repeated(kelvora::projects::kProjectNameMaxLength + 1);
+    EXPECT_EQ(RunCli({u"--db"_s, db, u"demo"_s, u"--name"_s, tooLong}).exitCode, 2);
+    ASSERT_EQ(RunCli({u"--db"_s, db, u"demo"_s, u"--name"_s, u"P"_s}).exitCode, 0);
+    const CliRun copied = RunCli({u"--db"_s, db, u"copy"_s, u"--project"_s, u"P"_s, u"--to"_s, tooLong});
+    EXPECT_EQ(copied.exitCode, 1);
+    EXPECT_TRUE(copied.err.contains(u"太长"_s)) << copied.err.toStdString();
+    const CliRun listed = RunCli({u"--db"_s, db, u"projects"_s});
+    EXPECT_EQ(listed.out.count(u'\n'), 1) << listed.out.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     All, CliHostileNames,
     ::testing::Values(HostileProject{"quotes", u"O'Brien \"学校\""_s},
                       HostileProject{"percent_and_underscore", u"100%_课表_"_s},
                       HostileProject{"backslashes_and_sql", u"a\\b'); DROP TABLE KBSet; --"_s},
                       HostileProject{"mixed_scripts_and_case", u"Ｍｉｘ　中文　MiXeD Ünï"_s},
-                      HostileProject{"very_long", QString(u"长课表Long'%\\"_s).repeated(100)}),
+                      // The longest name a copy can add " 副本'%" to.
+                      HostileProject{"very_long", QString(u"长课表Long'%\\"_s).repeated(10).left(
+                                                      kelvora::projects::kProjectNameMaxLength - 5)}),
     [](const auto& info) { return std::string(info.param.name); });

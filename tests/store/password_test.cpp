@@ -175,3 +175,34 @@ TEST_F(AccountSafetyTest, FiveWrongPasswordsMakeTheNextAttemptWaitPerAccount) {
     EXPECT_EQ(ReadSignInThrottle(Db(), 1).failures, 0);
     EXPECT_EQ(SignIn(Db(), u"Admin"_s, u"wrong"_s, t0 + 3 * kFirstSignInWait).failures, 1);
 }
+
+// Changing the password checks the old one under the same brake: guesses there count with the
+// sign-in's, and a wait started by either holds up both.
+TEST_F(AccountSafetyTest, PasswordChangeGuessesShareTheSignInBrake) {
+    const int admin = SignIn(Db(), u"Admin"_s, u"480397"_s).accountId;
+    ASSERT_GT(admin, 0);
+    const qint64 t0 = 1'800'000'000;
+    for (int i = 1; i <= kFreeSignInFailures; ++i) {
+        // Guesses through both doors, alternately.
+        if (i % 2)
+            ASSERT_EQ(ChangePassword(Db(), admin, u"guess%1"_s.arg(i), u"n"_s, u"n"_s, nullptr, t0),
+                      PasswordChange::WrongOldPassword)
+                << i;
+        else
+            ASSERT_EQ(SignIn(Db(), u"Admin"_s, u"guess%1"_s.arg(i), t0).outcome, Outcome::WrongPassword) << i;
+        EXPECT_EQ(ReadSignInThrottle(Db(), admin).failures, i);
+    }
+    // The right old password is not looked at during the wait, and nothing changes.
+    SignInResult wait;
+    EXPECT_EQ(ChangePassword(Db(), admin, u"480397"_s, u"n"_s, u"n"_s, &wait, t0 + 1),
+              PasswordChange::MustWait);
+    EXPECT_EQ(wait.waitSeconds, kFirstSignInWait - 1);
+    EXPECT_EQ(wait.failures, kFreeSignInFailures);
+    EXPECT_TRUE(SignInWaitMessage(wait).contains(u"4秒"_s));
+    EXPECT_EQ(SignIn(Db(), u"Admin"_s, u"480397"_s, t0 + 1).outcome, Outcome::MustWait);
+    // After the wait the right old password changes it and clears the count.
+    EXPECT_EQ(ChangePassword(Db(), admin, u"480397"_s, u"新的"_s, u"新的"_s, nullptr, t0 + kFirstSignInWait),
+              PasswordChange::Ok);
+    EXPECT_EQ(ReadSignInThrottle(Db(), admin).failures, 0);
+    EXPECT_EQ(SignIn(Db(), u"Admin"_s, u"新的"_s, t0 + kFirstSignInWait).outcome, Outcome::Ok);
+}

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -183,15 +182,10 @@ void TChangeSlipForm::PrintBtnClick() {
     printer.setDocName(Slip().title);
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(u"打印预览"_s);
-    preview.resize(900, 700);
-    forms::MakeFileModelsSafe(preview);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
+    forms::ExecPrintPreview(this, printer, u"打印预览"_s, QSize(900, 700), [this](QPrinter* p) {
         if (QString e = print::PaintSlips(*p, {Slip()}, print::PrintSettings{}); !e.isEmpty())
             app::Messenger::Instance().Warning(this, e);
     });
-    preview.exec();
 }
 
 }  // namespace kelvora::absenceui

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "forms/common/file_chooser.h"
 #include "forms/common/report_list.h"
 #include "forms/shell/dialog_util.h"
 #include "forms/shell/messenger.h"
@@ -42,12 +42,13 @@ PathChooser& FolderChooser() {
 
 QString ChooseIcsFile(QWidget* parent, const QString& proposed) {
     if (IcsChooser()) return IcsChooser()(parent, u"导出日历文件"_s, proposed);
-    return QFileDialog::getSaveFileName(parent, u"导出日历文件"_s, proposed, u"日历文件 (*.ics)"_s);
+    return forms::ChooseFileSafely(parent, forms::FileDialogMode::Save, u"导出日历文件"_s, proposed,
+                                   u"日历文件 (*.ics)"_s);
 }
 
 QString ChooseFolder(QWidget* parent, const QString& caption, const QString& proposed) {
     if (FolderChooser()) return FolderChooser()(parent, caption, proposed);
-    return QFileDialog::getExistingDirectory(parent, caption, proposed, QFileDialog::ShowDirsOnly);
+    return forms::ChooseFileSafely(parent, forms::FileDialogMode::Folder, caption, proposed, {});
 }
 
 QString DocumentsDir() {

@@ -3,10 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProgressBar>
@@ -41,7 +39,8 @@ TPreviewForm::TPreviewForm(const WorkingSet& ws, std::vector<PrintPage> timetabl
                                        u"PDF 文件 (*.pdf)"_s);
     };
     m_chooseFolder = [](QWidget* parent) {
-        return QFileDialog::getExistingDirectory(parent, u"分别导出PDF：选择文件夹"_s);
+        return forms::ChooseFileSafely(parent, forms::FileDialogMode::Folder, u"分别导出PDF：选择文件夹"_s,
+                                       {}, {});
     };
 
     auto* tools = new QToolBar(this);
@@ -147,10 +146,7 @@ void TPreviewForm::LastPage() {
 }
 
 void TPreviewForm::PrintClick() {
-    QPrintDialog dialog(m_printer.get(), this);
-    dialog.setWindowTitle(u"打印"_s);
-    forms::MakeFileModelsSafe(dialog);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (!forms::ExecPrintDialog(this, *m_printer, u"打印"_s)) return;
     PrintAccepted();
 }
 

@@ -8,6 +8,7 @@
 #include "services/projects/project_service.h"
 #include "forms/projects/kb_format_form.h"
 #include "forms/projects/project_forms.h"
+#include "forms/projects/sample_school_form.h"
 #include "store/database.h"
 
 namespace kelvora::projects {
@@ -21,6 +22,10 @@ void InstallProjectCommands(app::TMainForm& form) {
     };
     form.SetCommandHandler(u"NewKBItem"_s, [window, loader] {
         TNewKBForm dialog(window->Db().Connection(), loader, window);
+        dialog.exec();
+    });
+    form.SetCommandHandler(u"NewSampleItem"_s, [window, loader] {
+        TSampleSchoolForm dialog(window->Db().Connection(), loader, window);
         dialog.exec();
     });
     form.SetCommandHandler(u"OpenKBItem"_s, [window, loader] {

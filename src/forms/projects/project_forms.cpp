@@ -98,6 +98,7 @@ QLineEdit* NameField(QWidget* parent, const QString& text) {
     auto* field = new QLineEdit(text, parent);
     field->setObjectName(u"KBMC"_s);
     field->setMinimumWidth(260);
+    field->setMaxLength(kProjectNameMaxLength);
     return field;
 }
 

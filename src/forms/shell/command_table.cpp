@@ -36,6 +36,8 @@ std::vector<CommandSpec> BuildCommands() {
     std::vector<CommandSpec> c = {
         // 文件
         Cmd(u"NewKBItem", u"新建课表(&N)...", nullptr, u"NewKBButton", 1, Gate::Always),
+        Cmd(u"NewSampleItem", u"新建示例学校(&E)...", nullptr, nullptr, -1, Gate::Always,
+            u"建立一所填好数据、排好课表的示例学校，先看看本程序能做什么"),
         Cmd(u"OpenKBItem", u"打开课表(&O)...", nullptr, u"OpenKBButton", 2, Gate::Always),
         Cmd(u"SaveKBItem", u"保存课表(&S)", nullptr, u"SaveKBButton", 3, Gate::Save),
         Cmd(u"DelKBItem", u"删除课表(&D)", nullptr, nullptr, -1, Gate::Open),
@@ -97,8 +99,8 @@ std::vector<CommandSpec> BuildCommands() {
         static const QStringList keepMarks = {u"SaveKBItem"_s,  u"UndoPKItem"_s,    u"RestorePKItem"_s,
                                               u"ExitItem"_s,    u"HelpTopicItem"_s, u"STeacherKBItem"_s,
                                               u"ManualPKItem"_s};
-        static const QStringList askSave = {u"NewKBItem"_s, u"OpenKBItem"_s, u"SaveAsItem"_s,
-                                            u"KBFormatItem"_s};
+        static const QStringList askSave = {u"NewKBItem"_s, u"NewSampleItem"_s, u"OpenKBItem"_s,
+                                            u"SaveAsItem"_s, u"KBFormatItem"_s};
         static const QStringList checkable = {u"STeacherKBItem"_s, u"ManualPKItem"_s, u"SClassItem"_s,
                                               u"SSubjectItem"_s,   u"STeacherItem"_s, u"SCDItem"_s,
                                               u"SCostItem"_s};
@@ -121,8 +123,9 @@ const std::vector<MenuSpec>& Menus() {
         {u"FileMenu"_s,
          u"文件(&F)"_s,
          u"文件有关命令"_s,
-         {u"NewKBItem"_s, u"OpenKBItem"_s, u"SaveKBItem"_s, u"DelKBItem"_s, u"-"_s, u"ReNameKBItem"_s,
-          u"SaveAsItem"_s, u"-"_s, u"PrintSetItem"_s, u"PasswordItem"_s, u"-"_s, u"ExitItem"_s}},
+         {u"NewKBItem"_s, u"NewSampleItem"_s, u"OpenKBItem"_s, u"SaveKBItem"_s, u"DelKBItem"_s, u"-"_s,
+          u"ReNameKBItem"_s, u"SaveAsItem"_s, u"-"_s, u"PrintSetItem"_s, u"PasswordItem"_s, u"-"_s,
+          u"ExitItem"_s}},
         {u"BaseMenu"_s,
          u"基本设置(&B)"_s,
          u"基本设置有关命令"_s,

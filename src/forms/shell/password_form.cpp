@@ -73,12 +73,16 @@ void TPassWordForm::showEvent(QShowEvent* event) {
 
 void TPassWordForm::OKBtnClick() {
     Messenger& m = Messenger::Instance();
+    store::SignInResult wait;
     switch (store::ChangePassword(m_db.Connection(), m_accountId, m_old->text(), m_new1->text(),
-                                  m_new2->text())) {
+                                  m_new2->text(), &wait)) {
         case store::PasswordChange::WrongOldPassword:
             m.Warning(this, u"对不起，旧密码不正确，请重新输入！"_s);
             m_old->setFocus();
             m_old->selectAll();
+            return;
+        case store::PasswordChange::MustWait:
+            m.Warning(this, store::SignInWaitMessage(wait));
             return;
         case store::PasswordChange::NewPasswordsDiffer:
             m.Warning(this, u"对不起，两次输入的新密码不一致，请重新输入！"_s);

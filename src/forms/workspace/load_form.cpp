@@ -4,7 +4,6 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "engine/analysis/lesson_map.h"
+#include "forms/common/file_chooser.h"
 
 using namespace Qt::StringLiterals;
 
@@ -261,12 +261,8 @@ void TLoadForm::PrintClick() {
                                    : u"班级每天课时（同一课程每天最多%1节）"_s.arg(m_subjectMax->value());
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Portrait);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(u"打印预览"_s);
-    preview.resize(900, 700);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [&](QPrinter* p) { PaintLoadPages(*p, title, chart); });
-    preview.exec();
+    forms::ExecPrintPreview(this, printer, u"打印预览"_s, QSize(900, 700),
+                            [&](QPrinter* p) { PaintLoadPages(*p, title, chart); });
 }
 
 void TLoadForm::Refresh(const WorkingSet& ws) {

@@ -183,6 +183,10 @@ bool BaseDataService::Parse(BaseKind kind, const Record& values, bool forImport,
         message = texts.emptyName;
         return false;
     }
+    if (QString problem = NameProblem(out.name); !problem.isEmpty()) {
+        message = problem;
+        return false;
+    }
     switch (kind) {
         case BaseKind::Teacher:
         case BaseKind::Grade:

@@ -1,5 +1,7 @@
 #include "services/basedata/base_kinds.h"
 
+#include <algorithm>
+
 namespace kelvora::basedata {
 using namespace Qt::StringLiterals;
 
@@ -65,5 +67,16 @@ QString LevelText(int level) {
 }
 
 int LevelOfText(const QString& text) { return static_cast<int>(LevelTexts().indexOf(text)) + 1; }
+
+QString NameProblem(const QString& name) {
+    auto control = [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0); };
+    QString shown;
+    for (const QChar c : name.left(12)) shown += control(c) ? u' ' : c;
+    if (name.size() > kMaxNameLength)
+        return u"名称“%1…”太长（%2个字），最多%3个字"_s.arg(shown).arg(name.size()).arg(kMaxNameLength);
+    if (std::any_of(name.begin(), name.end(), control))
+        return u"名称“%1”中有制表符、换行等控制字符，请删去"_s.arg(shown.trimmed());
+    return {};
+}
 
 }  // namespace kelvora::basedata

@@ -53,6 +53,13 @@ inline const QString kNoSelection = QStringLiteral("请选择一条记录后再�
 inline const QString kClassGradeRequired = QStringLiteral("'所属年级'不能为空，请重新选择！");
 // Import validation messages (listed in "错误记录").
 inline const QString kBadLevel = QStringLiteral("优先级别应为最高级、较高级或普通级");
+// The longest name of a teacher, subject, venue, grade or class: it is shown in cells and
+// titles and becomes a file name when timetables are exported one per file.
+inline constexpr int kMaxNameLength = 50;
+// Empty when `name` (trimmed, not empty) may name a teacher, subject, venue, grade or class;
+// otherwise why not: longer than kMaxNameLength, or holding a control character (a tab or line
+// break pasted from a sheet, an escape sequence that would act on a terminal).
+QString NameProblem(const QString& name);
 inline const QString kBadCapacity = QStringLiteral("最多容纳班数应为大于0的整数");
 inline const QString kNoGrade = QStringLiteral("所属年级不能为空");
 inline const QString kUnknownGrade = QStringLiteral("所属年级不存在");

@@ -13,6 +13,7 @@
 #include "services/views/name_order.h"
 #include "services/views/view_layout.h"
 #include "services/web/output_folder.h"
+#include "store/file_identity.h"
 
 namespace kelvora::calendar {
 using namespace Qt::StringLiterals;
@@ -295,6 +296,10 @@ std::vector<std::pair<Owner, int>> AllCalendars(const WorkingSet& ws) {
 ExportOutcome ExportCalendarFile(const QString& path, const WorkingSet& ws, const term::Term& term,
                                  Owner owner, int row, const QDateTime& stamp) {
     ExportOutcome out;
+    if (QString e = store::OutputPathProblem(path); !e.isEmpty()) {
+        out.error = e;
+        return out;
+    }
     if (QString e = CheckPeriodTimes(ws, term, {{owner, row}}); !e.isEmpty()) {
         out.error = e;
         return out;

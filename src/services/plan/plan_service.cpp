@@ -6,6 +6,7 @@
 
 #include "engine/edits/plan_rows.h"
 #include "engine/rules/primitives.h"
+#include "services/basedata/base_kinds.h"
 #include "services/plan/plan_texts.h"
 #include "services/spreadsheet/spreadsheet.h"
 #include "store/lessons_digest.h"
@@ -468,6 +469,16 @@ PlanImportRow PlanService::ImportRow(const QStringList& rawCells, HandLessons ha
         result.status = S::Rejected;
         result.message = kRowNoGrade;
         return result;
+    }
+    // A name too long to show or to name a file, or holding control characters (a cell pasted by
+    // mistake), creates nothing: the names the row would create are the grade, class, subject,
+    // teacher and synchronised subject.
+    for (const int c : {0, 1, 2, 3, 9}) {
+        if (QString problem = basedata::NameProblem(cells[c]); !problem.isEmpty()) {
+            result.status = S::Rejected;
+            result.message = problem;
+            return result;
+        }
     }
     int grade = m_ws.GradeRowOfName(Std(cells[0]));
     int klass = 0, subject = 0, teacher = 0, sync = 0, level = 0, validity = 0;

@@ -14,6 +14,7 @@
 #include "services/absence/absence_service.h"
 #include "services/print/print_fonts.h"
 #include "services/print/timetable_pages.h"
+#include "store/file_identity.h"
 
 using namespace Qt::StringLiterals;
 
@@ -220,6 +221,7 @@ QString PaintSlips(QPagedPaintDevice& device, const std::vector<SlipTable>& slip
 
 QString WriteSlipsPdf(const QString& path, const std::vector<SlipTable>& slips,
                       const PrintSettings& settings) {
+    if (QString e = store::OutputPathProblem(path); !e.isEmpty()) return e;
     QByteArray pdf;
     {
         QBuffer buffer(&pdf);

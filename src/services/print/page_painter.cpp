@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "services/print/print_fonts.h"
+#include "store/file_identity.h"
 
 namespace kelvora::print {
 
@@ -443,6 +444,7 @@ QString PaintPages(QPagedPaintDevice& device, const std::vector<TimetablePage>& 
 QString WritePdf(const QString& path, const WorkingSet& ws, const std::vector<PrintPage>& timetables,
                  const PrintSettings& settings, const PageOptions& options, const PageProgress& progress,
                  PaintReport* report) {
+    if (QString e = store::OutputPathProblem(path); !e.isEmpty()) return e;
     const QPageLayout layout = RunPageLayout(ws, timetables, settings);
     const std::vector<TimetablePage> pages = BuildPages(ws, timetables, settings, options, PrintableAreaPx(layout));
     bool stopped = false;
@@ -511,6 +513,7 @@ QString TimetableFileName(const WorkingSet& ws, const PrintPage& t) {
 QString WritePdfPerFile(const QString& dir, const WorkingSet& ws, const std::vector<PrintPage>& timetables,
                         const PrintSettings& settings, const PageOptions& options,
                         const PageProgress& progress, QStringList* written) {
+    if (QString e = store::OutputPathProblem(dir); !e.isEmpty()) return e;
     const QDir folder(dir);
     if (!QDir().mkpath(folder.absolutePath()))
         return u"无法创建文件夹“%1”。"_s.arg(QDir::toNativeSeparators(dir));

@@ -264,6 +264,11 @@ QString WithContext(const QString& what, const QString& err) { return what + u"\
 // The refusal when the name clash cannot be checked: storing without the check could duplicate a name.
 QString NameCheckFailed(const QString& err) { return WithContext(u"无法检查课表名称是否重复，未作任何修改。"_s, err); }
 
+QString NameTooLong(const QString& trimmed) {
+    return u"课表名称太长（%1个字），最多%2个字，请重新输入！"_s.arg(trimmed.size())
+        .arg(kProjectNameMaxLength);
+}
+
 // Empty when no other project has the name; else the message to show.
 QString NameClash(const QSqlDatabase& db, const QString& trimmed) {
     QString err;
@@ -281,12 +286,14 @@ QString GeneratedProjectName(int firstYear, int secondYear, const QString& term)
 QString CheckNewName(const QSqlDatabase& db, const QString& name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) return QString::fromUtf16(kNameEmptyMessage);
+    if (trimmed.size() > kProjectNameMaxLength) return NameTooLong(trimmed);
     return NameClash(db, trimmed);
 }
 
 QString CheckRename(const QSqlDatabase& db, int kbid, const QString& name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) return QString::fromUtf16(kNameEmptyMessage);
+    if (trimmed.size() > kProjectNameMaxLength) return NameTooLong(trimmed);
     QSqlQuery q(db);
     const QString err =
         store::Exec(q, u"SELECT KBID FROM KBSet WHERE KBID <> ? AND "_s + store::NameEquals(u"KBMC"_s),
@@ -301,6 +308,7 @@ QString CheckSaveAsName(const QSqlDatabase& db, const QString& sourceName, const
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) return QString::fromUtf16(kSaveAsEmptyMessage);
     if (trimmed == sourceName) return QString::fromUtf16(kSaveAsSameMessage);
+    if (trimmed.size() > kProjectNameMaxLength) return NameTooLong(trimmed);
     return NameClash(db, trimmed);
 }
 

@@ -27,6 +27,8 @@ inline constexpr char16_t kNameEmptyMessage[] = u"课表名称不能为空，请
 inline constexpr char16_t kSaveAsEmptyMessage[] = u"另存课表名称不能为空，请重新输入！";
 inline constexpr char16_t kSaveAsSameMessage[] = u"另存课表名称和原课表名称相同，请重新输入！";
 inline constexpr char16_t kDeleteQuestion[] = u"一定要删除当前课表吗？";
+// The longest project name the dialogs take (it becomes a window title and file names).
+inline constexpr int kProjectNameMaxLength = 60;
 
 // Outcome of a project operation: the project concerned (the new one for create and copy, the
 // one to open next for delete, 0 when none is left), or the message to show.

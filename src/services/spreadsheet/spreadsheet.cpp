@@ -223,7 +223,7 @@ QString SaveFailedMessage(const QString& path) {
 
 QString SpreadsheetWriter::Save(const QString& path) const {
     // Replacing our own database file would lose every project in it.
-    if (store::IsOpenDatabaseFile(path)) return store::DatabaseFileChosenMessage(path);
+    if (QString e = store::OutputPathProblem(path); !e.isEmpty()) return e;
     const QFileInfo target(path);
     if (target.exists() && !target.isFile()) return SaveFailedMessage(path);
     if (target.exists() && !target.isWritable()) return SaveFailedMessage(path);

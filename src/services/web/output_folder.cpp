@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "store/file_identity.h"
+
 namespace kelvora::web {
 using namespace Qt::StringLiterals;
 
@@ -26,6 +28,7 @@ bool IsPlainFileName(const QString& name) {
 }
 
 QString WriteAtomically(const QString& path, const QByteArray& bytes) {
+    if (QString e = store::OutputPathProblem(path); !e.isEmpty()) return e;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return u"无法写入文件 %1：%2"_s.arg(path, file.errorString());
     if (file.write(bytes) != bytes.size()) {
@@ -55,6 +58,10 @@ bool SyncFolder(const QString& dir) {
 }  // namespace
 
 std::optional<OutputFolder> OutputFolder::Open(const QString& dir, QString* error) {
+    if (QString e = store::OutputPathProblem(dir); !e.isEmpty()) {
+        if (error) *error = e;
+        return std::nullopt;
+    }
     const QFileInfo info(dir);
     if (info.exists() && !info.isDir()) {
         if (error) *error = u"“%1”不是文件夹。"_s.arg(dir);
@@ -99,6 +106,7 @@ void OutputFolder::DiscardStaged() {
 QString OutputFolder::Write(const QString& fileName, const QByteArray& bytes) {
     if (!IsPlainFileName(fileName)) return u"文件名无效：%1"_s.arg(fileName);
     const QString target = QDir(m_dir).filePath(fileName);
+    if (QString e = store::OutputPathProblem(target); !e.isEmpty()) return e;
     const QFileInfo existing(target);
     if (existing.isDir()) return u"“%1”是文件夹，不能写成文件。"_s.arg(target);
     // A file that already holds these bytes stays as it is: replacing it would only cost time
@@ -167,8 +175,9 @@ QString OutputFolder::Finish(QStringList* removed) {
     for (const QString& name : m_previous) {
         if (m_writtenSet.contains(name)) continue;
         const QFileInfo old(dir.filePath(name));
-        // Only a regular file the last export wrote; a folder or link of that name is left alone.
-        if (old.isSymLink() || !old.isFile()) continue;
+        // Only a regular file the last export wrote; a folder or link of that name is left alone,
+        // and so is an open database however the list came to name it.
+        if (old.isSymLink() || !old.isFile() || store::IsOpenDatabaseFile(old.filePath())) continue;
         if (!QFile::remove(old.filePath())) return u"无法删除旧文件 %1"_s.arg(old.filePath());
         if (removed) *removed << name;
     }
