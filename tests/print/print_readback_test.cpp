@@ -39,6 +39,7 @@ QString Run(const QString& program, const QStringList& args) {
 struct Word {
     QString text;
     double yMin = 0;
+    double yMax = 0;
 };
 using PageWords = std::vector<Word>;
 
@@ -50,14 +51,17 @@ QString Unescape(QString s) {
 std::vector<PageWords> Words(const QString& pdf) {
     const QString html = Run(u"pdftotext"_s, {u"-bbox"_s, pdf, u"-"_s});
     std::vector<PageWords> pages;
-    static const QRegularExpression word(uR"re(<page |<word xMin="[^"]*" yMin="([^"]*)"[^>]*>([^<]*)</word>)re"_s);
+    static const QRegularExpression word(
+        uR"re(<page |<word xMin="[^"]*" yMin="([^"]*)" xMax="[^"]*" yMax="([^"]*)">([^<]*)</word>)re"_s);
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
         if (m.captured(0).startsWith(u"<page"_s)) {
             pages.emplace_back();
             continue;
         }
-        if (!pages.empty()) pages.back().push_back({Unescape(m.captured(2)), m.captured(1).toDouble()});
+        if (!pages.empty())
+            pages.back().push_back(
+                {Unescape(m.captured(3)), m.captured(1).toDouble(), m.captured(2).toDouble()});
     }
     return pages;
 }
@@ -153,7 +157,8 @@ std::vector<std::pair<int, LessonEntry>> LessonsOf(const WorkingSet& ws, const P
 // period labels, or the week grid's heading field; the days for both.
 QStringList HeadingsOf(const WorkingSet& ws, const PrintPage& t) {
     QStringList out;
-    static const char16_t* const kDays[] = {u"星期一", u"星期二", u"星期三", u"星期四", u"星期五", u"星期六", u"星期日"};
+    static const char16_t* const kDays[] = {u"星期一", u"星期二", u"星期三", u"星期四",
+                                            u"星期五", u"星期六", u"星期日"};
     for (int d = 0; d < 5; ++d) out << QString::fromUtf16(kDays[d]);
     if (ws.format.saturday) out << QString::fromUtf16(kDays[5]);
     if (ws.format.sunday) out << QString::fromUtf16(kDays[6]);
@@ -170,7 +175,8 @@ QStringList HeadingsOf(const WorkingSet& ws, const PrintPage& t) {
             break;
         default: {
             for (int c = 1; c <= static_cast<int>(ws.classes.size()); ++c)
-                if (t.kind == ViewKind::ClassOverview || (t.kind == ViewKind::GradeOverview && ws.Class(c).grade == t.row))
+                if (t.kind == ViewKind::ClassOverview ||
+                    (t.kind == ViewKind::GradeOverview && ws.Class(c).grade == t.row))
                     out << name(ws.Class(c).name);
             if (t.kind == ViewKind::TeacherOverview)
                 for (const TeacherRow& r : ws.teachers) out << name(r.name);
@@ -273,8 +279,8 @@ private slots:
                 const auto kind = static_cast<ViewKind>(k);
                 if (!workspace::IsOverview(kind) && !workspace::IsWeekGrid(kind)) continue;
                 for (const char* paper : {"A4", "A3"})
-                    for (const int variant : workspace::IsOverview(kind) ? std::vector<int>{0, 1, 2}
-                                                                         : std::vector<int>{1, 4})
+                    for (const int variant :
+                         workspace::IsOverview(kind) ? std::vector<int>{0, 1, 2} : std::vector<int>{1, 4})
                         QTest::addRow("%s_kind%d_%s_%d", qPrintable(school), k, paper, variant)
                             << school << k << QString::fromUtf8(paper) << variant;
             }
@@ -307,20 +313,85 @@ private slots:
             for (const QString& heading : HeadingsOf(ws, t))
                 if (!table.count(heading)) missing << heading;
         missing.removeDuplicates();
-        QVERIFY2(missing.isEmpty(), qPrintable(u"headings not whole in the tables: "_s + missing.mid(0, 12).join(u" "_s)));
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable(u"headings not whole in the tables: "_s + missing.mid(0, 12).join(u" "_s)));
 
         const QString flat = FlatText(pdf);
+        QStringList repeated;
         for (const PrintPage& t : timetables)
             for (const auto& [klass, e] : LessonsOf(ws, t)) {
                 const QString text = LessonText(ws, t.kind, klass, e);
                 QString shortMarks = text;
                 shortMarks.replace(u"[单周]"_s, u"单"_s).replace(u"[双周]"_s, u"双"_s);
                 if (!flat.contains(text) && !flat.contains(shortMarks)) missing << text;
+                // The mark once per lesson: "音乐[单周]杨娟", never "音乐[单周]杨娟[单周]".
+                const QString mark = e.weekValidity == kOddWeeks ? u"[单周]"_s : u"[双周]"_s;
+                if ((e.weekValidity == kOddWeeks || e.weekValidity == kEvenWeeks) && text.count(mark) == 1 &&
+                    !text.endsWith(mark) && flat.contains(text + mark))
+                    repeated << text + mark;
             }
         missing.removeDuplicates();
-        QVERIFY2(missing.isEmpty(), qPrintable(u"lessons found nowhere: "_s + missing.mid(0, 12).join(u" "_s)));
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable(u"lessons found nowhere: "_s + missing.mid(0, 12).join(u" "_s)));
+        QVERIFY2(repeated.isEmpty(), qPrintable(repeated.mid(0, 5).join(u" "_s)));
+        // A week mark is never broken inside its brackets ("音乐[" over "单周]"): every line of the
+        // text as drawn closes each bracket it opens.
+        const QString raw = Run(u"pdftotext"_s, {u"-raw"_s, pdf, u"-"_s});
+        for (const QString& line : raw.split(u'\n'))
+            QVERIFY2(line.count(u'[') == line.count(u']'), qPrintable(line));
         QVERIFY2(report.Complete(), qPrintable(DescribeReport(report).join(u"\n"_s)));
         QVERIFY(report.tablePoints >= kSmallestTablePoints - 0.01);
+    }
+
+    // Four grids on a sheet share one size of table text and one of heading lines, however
+    // different their contents (a teacher with combined classes beside one with single lessons);
+    // a lone grid stretched over A3 prints larger text than over A4, and that larger than as set.
+    void gridsOfASheetShareTheirSizesAndAFilledGridGrowsItsText() {
+        const WorkingSet& ws = School(u"medium"_s);
+        PrintSettings s;
+        s.gridsPerSheet = 4;
+        PageOptions o;
+        o.cellsByKind = true;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(u"four.pdf"_s);
+        std::vector<PrintPage> teachers;
+        for (int t = 1; t <= static_cast<int>(ws.teachers.size()); ++t)
+            teachers.push_back({ViewKind::TeacherWeek, t});
+        QCOMPARE(WritePdf(pdf, ws, teachers, s, o), QString());
+        // Heights of the words that start the heading lines and of the day names, sheet by sheet.
+        std::vector<std::pair<std::set<int>, std::set<int>>>
+            sheets;  // heading heights, day heights (1/100 pt)
+        for (const PageWords& page : Words(pdf)) {
+            sheets.emplace_back();
+            for (const Word& w : page) {
+                const int height = qRound((w.yMax - w.yMin) * 100);
+                const QString& text = w.text;
+                if (text.startsWith(u"教师姓名："_s) || text.startsWith(u"任教科目："_s) ||
+                    text.startsWith(u"任教班级："_s))
+                    sheets.back().first.insert(height);
+                if (text == u"星期一"_s || text == u"星期五"_s) sheets.back().second.insert(height);
+            }
+        }
+        int sheetsWithGrids = 0;
+        for (const auto& [headings, days] : sheets) {
+            if (days.empty()) continue;  // a sheet of notes
+            ++sheetsWithGrids;
+            QCOMPARE(headings.size(), size_t(1));
+            QCOMPARE(days.size(), size_t(1));
+        }
+        QVERIFY(sheetsWithGrids >= static_cast<int>(ws.teachers.size() + 3) / 4);
+
+        auto points = [&](const char* paper, bool fill) {
+            PrintSettings one;
+            one.paperName = QString::fromUtf8(paper);
+            one.fillPage = fill;
+            PaintReport r;
+            const QString file = dir.filePath(u"one.pdf"_s);
+            if (!WritePdf(file, ws, {{ViewKind::ClassWeek, 1}}, one, o, {}, &r).isEmpty()) return 0.0;
+            return r.tablePoints;
+        };
+        const double asSet = points("A4", false), a4 = points("A4", true), a3 = points("A3", true);
+        QVERIFY2(asSet < a4 && a4 < a3, qPrintable(u"%1 %2 %3"_s.arg(asSet).arg(a4).arg(a3)));
     }
 
     // Every ideograph of the sample schools' names, of the generated school's and of the
@@ -328,7 +399,8 @@ private slots:
     // as itself: none as a Kangxi radical or a CJK radicals supplement character.
     void everyPrintedIdeographSearchesAsItself() {
         std::set<char32_t> wanted;
-        for (const auto size : {projects::SampleSize::Small, projects::SampleSize::Medium, projects::SampleSize::Large})
+        for (const auto size :
+             {projects::SampleSize::Small, projects::SampleSize::Medium, projects::SampleSize::Large})
             AddNames(wanted, Sample(size));
         AddNames(wanted, School(u"generated"_s));
         for (QDirIterator it(QStringLiteral(KELVORA_SOURCE_DIR), {u"*.cpp"_s, u"*.h"_s}, QDir::Files,
@@ -382,8 +454,8 @@ private slots:
         SlipTable slip;
         slip.title = u"代课单 黄慧"_s;
         slip.subtitle = u"示例学校 周一至周五"_s;
-        slip.heads = {u"日期"_s, u"星期"_s, u"节次"_s, u"班级"_s, u"课程"_s, u"原任课教师"_s, u"安排"_s,
-                      u"代课/看班教师"_s, u"调换到"_s};
+        slip.heads = {u"日期"_s,       u"星期"_s, u"节次"_s,          u"班级"_s,  u"课程"_s,
+                      u"原任课教师"_s, u"安排"_s, u"代课/看班教师"_s, u"调换到"_s};
         slip.rows = {{u"2026-09-07"_s, u"周一"_s, u"第1节"_s, u"高一(1)班"_s, u"语文"_s, u"黄慧"_s, u"代课"_s,
                       u"龙马"_s, u""_s}};
         QTemporaryDir dir;

@@ -261,8 +261,15 @@ CellResult DrawCell(QPainter& painter, FontCache& fonts, const TableText& t, int
                 kept.lesson.push_back(lastLesson);
                 kept.height += ls;
             } else {
+                // Shortened from the end; a week mark goes short or whole, never cut open ("美术[…").
                 QString head = last;
+                if (Compact(head) != head) {
+                    head = Compact(head);
+                    if (!c.compacted) ++report.compacted;
+                }
                 while (!head.isEmpty() && m.horizontalAdvance(head + tail) > room) head.chop(1);
+                if (const qsizetype open = head.lastIndexOf(u'['); open >= 0 && head.indexOf(u']', open) < 0)
+                    head.truncate(open);
                 last = head + tail;
                 if (m.horizontalAdvance(last) > room) last = m.horizontalAdvance(mark) <= room ? mark : QString();
             }
