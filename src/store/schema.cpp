@@ -28,6 +28,12 @@ struct Table {
 const Table kTermTable = {
     "KBTerm", {{"KBTermID", "key"}, {"KBID", "int"}, {"XQKSRQ", "text"}, {"XQZS", "int"}}};
 
+// The special days of a term: RQ ("YYYY-MM-DD") is a holiday with no lessons (XQ 0), or a
+// make-up day taught with the timetable of weekday XQ (1 Monday .. 7 Sunday), as 调休 makes a
+// Sunday a working day. One row per date.
+const Table kTermDayTable = {
+    "KBTermDay", {{"KBTermDayID", "key"}, {"KBID", "int"}, {"RQ", "text"}, {"XQ", "int"}}};
+
 // A teacher's absence (KSRQ..JSRQ, whole days or the periods QJJC "3,4") with its reason QJYY, and
 // the dated changes made for single lessons (TKLX 1 代课, 2 调课, 3 停课, 4 自习): the lesson at RQ/JS
 // of ClassID (SubjectID, TeacherID), the substitute or supervisor DKTeacherID, and for a swap the
@@ -106,6 +112,8 @@ const std::vector<Table>& Tables() {
         // Extension: absences and dated changes (see AbsenceTablesStep below).
         kAbsenceTable,
         kChangeTable,
+        // Extension: holidays and make-up days of the term (see TermDayTableStep below).
+        kTermDayTable,
     };
     return kTables;
 }
@@ -121,6 +129,7 @@ const std::vector<std::pair<const char*, const char*>>& Indexes() {
         {"KBTerm", "KBID"},
         {"KBAbsence", "KBID"},
         {"KBChange", "KBID, RQ"},
+        {"KBTermDay", "KBID"},
     };
     return kIndexes;
 }
@@ -181,7 +190,17 @@ QString AbsenceTablesStep(const QSqlDatabase& db, bool postgres) {
 }
 
 // The tables the upgrade steps below add, in step order.
-const char* const kUpgradeTables[] = {"ZHState", kTermTable.name, kAbsenceTable.name, kChangeTable.name};
+// Schema extension step "term days": databases made before holidays get the KBTermDay table.
+QString TermDayTableStep(const QSqlDatabase& db, bool postgres) {
+    if (HasTable(db, QLatin1StringView(kTermDayTable.name))) return {};
+    QSqlQuery q(db);
+    if (!q.exec(CreateTableSql(kTermDayTable, postgres))) return q.lastError().text();
+    if (!q.exec(u"CREATE INDEX idx_KBTermDay_kbid ON KBTermDay (KBID)"_s)) return q.lastError().text();
+    return {};
+}
+
+const char* const kUpgradeTables[] = {"ZHState", kTermTable.name, kAbsenceTable.name, kChangeTable.name,
+                                      kTermDayTable.name};
 
 }  // namespace
 
@@ -303,7 +322,16 @@ QString UpgradeSchema(QSqlDatabase& db) {
     }
     if (QString err = AbsenceTablesStep(db, postgres); !err.isEmpty())
         return u"数据库升级失败（请假与调代课表）：%1"_s.arg(err);
-    return absenceTx.Commit();
+    if (QString err = absenceTx.Commit(); !err.isEmpty()) return err;
+    // Step 4: KBTermDay.
+    Transaction dayTx(db);
+    if (!dayTx.Started()) return dayTx.Error();
+    if (postgres) {
+        if (QString err = Exec(db, u"SELECT pg_advisory_xact_lock(4805400)"_s); !err.isEmpty()) return err;
+    }
+    if (QString err = TermDayTableStep(db, postgres); !err.isEmpty())
+        return u"数据库升级失败（节假日表）：%1"_s.arg(err);
+    return dayTx.Commit();
 }
 
 }  // namespace kelvora::store

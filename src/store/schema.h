@@ -18,6 +18,10 @@
 //     lesson at DHRQ/DHJS, DHSubjectID by DHTeacherID, in the same week), 3 停课, 4 自习 (DKTeacherID
 //     supervises, or 0). A combined-class lesson has one row per class. Both tables are copied and
 //     deleted with their project; the permanent timetable (ClassKB) is never changed by them.
+//   KBTermDay (KBTermDayID key, KBID, RQ text, XQ integer): a special day of the term, RQ as
+//     "YYYY-MM-DD": a holiday without lessons (XQ 0) or a make-up day (调休) taught with the
+//     timetable of weekday XQ (1 Monday .. 7 Sunday). One row per date; copied and deleted with
+//     its project.
 
 #include <QSqlDatabase>
 #include <QString>

@@ -30,10 +30,11 @@ TEST_F(SchemaTest, FirstRunCreatesEveryTableWithItsFields) {
         for (int i = 0; i < expected.size(); ++i)
             EXPECT_EQ(q.record().fieldName(i).compare(expected[i], Qt::CaseInsensitive), 0) << expected[i].toStdString();
     }
-    // All but KBSet, ManageZH, SYSPKSet, PrintSet: the delivered thirteen, the term extension and
-    // the absences with their dated changes.
-    EXPECT_EQ(ProjectTables().size(), 16);
+    // All but KBSet, ManageZH, SYSPKSet, PrintSet: the delivered thirteen, the term extension with
+    // its holidays and make-up days, and the absences with their dated changes.
+    EXPECT_EQ(ProjectTables().size(), 17);
     EXPECT_TRUE(ProjectTables().contains(u"KBTerm"_s));
+    EXPECT_TRUE(ProjectTables().contains(u"KBTermDay"_s));
     EXPECT_TRUE(ProjectTables().contains(u"KBAbsence"_s));
     EXPECT_TRUE(ProjectTables().contains(u"KBChange"_s));
     EXPECT_FALSE(ProjectTables().contains(u"ManageZH"_s));
