@@ -44,6 +44,13 @@ int DayOfWeekOfColumn(int day, bool saturdayTaught) {
     return 0;
 }
 
+int ColumnOfDayOfWeek(int dayOfWeek, bool saturdayTaught, bool sundayTaught) {
+    if (dayOfWeek >= 1 && dayOfWeek <= 5) return dayOfWeek + 1;
+    if (dayOfWeek == 6) return saturdayTaught ? 7 : 0;
+    if (dayOfWeek == 7) return sundayTaught ? (saturdayTaught ? 8 : 7) : 0;
+    return 0;
+}
+
 QString CheckTerm(const QDate& start, int weeks) {
     if (!start.isValid()) return u"学期开始日期不是有效的日期，请按“年-月-日”输入（例如 2025-09-01）！"_s;
     if (start.year() < 1970 || start.year() > 9000) return u"学期开始日期的年份不在 1970 到 9000 之间！"_s;

@@ -52,6 +52,10 @@ struct Term {
 // is Sunday. 0 for a column outside 2..8.
 int DayOfWeekOfColumn(int day, bool saturdayTaught);
 
+// The timetable day column of weekday `dayOfWeek` (1 = Monday .. 7 = Sunday), the inverse of
+// DayOfWeekOfColumn: 0 for a weekday the project does not teach (or 0 itself).
+int ColumnOfDayOfWeek(int dayOfWeek, bool saturdayTaught, bool sundayTaught);
+
 // Empty when `start` and `weeks` make a term; else the message to show.
 QString CheckTerm(const QDate& start, int weeks);
 // Reads "YYYY-MM-DD" (also "YYYY/M/D"); an invalid date for anything else.
