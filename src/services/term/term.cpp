@@ -147,6 +147,36 @@ QString SaveTermDays(const QSqlDatabase& db, int kbid, const TermDays& days) {
     return {};
 }
 
+QStringList TermDayLines(const TermDays& days) {
+    QStringList lines;
+    for (auto it = days.begin(); it != days.end();) {
+        if (it->second != 0) {
+            lines << DateText(it->first) + u'=' + QString::number(it->second);
+            ++it;
+            continue;
+        }
+        auto last = it;
+        for (auto next = std::next(it); next != days.end() && next->second == 0 && last->first.daysTo(next->first) == 1;
+             ++next)
+            last = next;
+        lines << (last == it ? DateText(it->first) : DateText(it->first) + u".."_s + DateText(last->first));
+        it = std::next(last);
+    }
+    return lines;
+}
+
+QString ParseTermDayLines(const QString& text, TermDays& days) {
+    TermDays parsed;
+    for (const QString& raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty()) continue;
+        const QString e = line.contains(u'=') ? AddMakeupDay(parsed, line) : AddHolidays(parsed, line);
+        if (!e.isEmpty()) return e;
+    }
+    days = std::move(parsed);
+    return {};
+}
+
 QStringList DescribeTermDays(const TermDays& days) {
     QStringList lines;
     for (auto it = days.begin(); it != days.end();) {

@@ -77,6 +77,11 @@ QString AddMakeupDay(TermDays& days, const QString& text);
 // Checks and stores the project's special days (replacing the stored ones). Returns the message
 // to show, empty on success.
 QString SaveTermDays(const QSqlDatabase& db, int kbid, const TermDays& days);
+// The days as the lines a user types them: holidays "FROM..TO" (or one date), make-up days
+// "DATE=WEEKDAY"; and back. A line that is neither is refused with its message; blank lines are
+// skipped.
+QStringList TermDayLines(const TermDays& days);
+QString ParseTermDayLines(const QString& text, TermDays& days);
 // "2025-10-01..2025-10-07 节假日", "2025-09-28 调休，上星期一的课" lines, in date order, ranges of
 // consecutive holidays joined.
 QStringList DescribeTermDays(const TermDays& days);
