@@ -10,7 +10,8 @@ using workspace::ViewKind;
 namespace {
 
 // The lines of one lesson: class, subject, teacher and venue as chosen. A week mark follows the
-// subject (without it, the first line) once rather than every line: "音乐[单周]" over "杨娟".
+// subject (without it, the first line) once rather than every line: "音乐[单周]" over "杨娟"; a
+// dated mark follows the first line.
 QStringList LessonLines(const workspace::NameTable& names, int klass, const LessonEntry& entry,
                         const CellTextOptions& options) {
     if (entry.subject <= 0) return {};
@@ -24,6 +25,8 @@ QStringList LessonLines(const workspace::NameTable& names, int klass, const Less
     if (options.teacherName && entry.teacher > 0) lines << names.Teacher(entry.teacher);
     if (options.venueName && entry.venue > 0) lines << names.Venue(entry.venue);
     if (lines.isEmpty()) return {};
+    // A dated mark ("[代]", "[调]") goes with the first line, as on screen.
+    if (workspace::IsDatedMark(entry.weekValidity)) markAt = 0;
     lines[markAt] += workspace::WeekMarker(entry.weekValidity);
     return lines;
 }
