@@ -5,7 +5,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
   libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n libxlsxwriter-dev libfreexl-dev libzip-dev
   fonts-noto-cjk xvfb xauth imagemagick poppler-utils postgresql libsqlite3-dev
   libcadical-dev)
-PACKAGES+=(libical-dev desktop-file-utils dpkg-dev)  # calendar tests; the package test
+PACKAGES+=(libical-dev desktop-file-utils dpkg-dev lintian)  # calendar tests; the package test
 PACKAGES+=(mold)  # the faster linker the build uses when it is present
 missing=()
 for p in "${PACKAGES[@]}"; do

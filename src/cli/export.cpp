@@ -235,12 +235,13 @@ int CliExport(CliContext& ctx) {
 
     QString error;
     QString target;
+    print::PaintReport report;
     if (!pdf.isEmpty()) {
         target = pdf;
-        error = print::WritePdf(pdf, ws, *pages, settings, options);
+        error = print::WritePdf(pdf, ws, *pages, settings, options, {}, &report);
     } else if (!perFile.isEmpty()) {
         target = perFile;
-        error = print::WritePdfPerFile(perFile, ws, *pages, settings, options);
+        error = print::WritePdfPerFile(perFile, ws, *pages, settings, options, {}, nullptr, &report);
     } else {
         target = basedata::ExportPath(xlsx);
         error = print::ExportWorkbook(target, ws, *pages, options, {}, &settings);
@@ -251,7 +252,10 @@ int CliExport(CliContext& ctx) {
     }
     ctx.out << pages->size() << " timetables written to " << target << ", load " << loadMs << " ms, write "
             << (timer.elapsed() - loadMs) << " ms" << Qt::endl;
-    return kExitOk;
+    // What the painter could and could not print; a printout with text that shows nowhere fails.
+    if (xlsx.isEmpty())
+        for (const QString& line : print::DescribeReport(report)) ctx.out << line << Qt::endl;
+    return xlsx.isEmpty() && !report.Complete() ? kExitFailed : kExitOk;
 }
 
 }  // namespace kelvora::cli

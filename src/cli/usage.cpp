@@ -52,8 +52,9 @@ constexpr const char* kUsages[] = {
     "                            soft measures of the stored timetable (teacher idle periods, lessons\n"
     "                            piled on a day, main subjects in the afternoon, ...) and their\n"
     "                            weighted total; --xlsx also writes the report to a workbook",
-    "term --project NAME [--start YYYY-MM-DD --weeks N]\n"
-    "                            show or set the term: first day of teaching and number of weeks",
+    "term --project NAME [--start YYYY-MM-DD --weeks N] [--holiday FROM[..TO]]... [--makeup DATE=WEEKDAY]...\n"
+    "     [--no-holidays]       show or set the term: first day of teaching, number of weeks,\n"
+    "                            holidays and make-up days (a date taught as weekday 1-7)",
     "absence add --project NAME --teacher NAME --from DATE [--to DATE] [--periods LIST] [--reason TEXT]\n"
     "absence list --project NAME [--teacher NAME] | absence remove --project NAME --id N\n"
     "                            record, list or remove a teacher's absence (whole days or periods)",

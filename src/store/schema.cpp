@@ -28,6 +28,12 @@ struct Table {
 const Table kTermTable = {
     "KBTerm", {{"KBTermID", "key"}, {"KBID", "int"}, {"XQKSRQ", "text"}, {"XQZS", "int"}}};
 
+// The special days of a term: RQ ("YYYY-MM-DD") is a holiday with no lessons (XQ 0), or a
+// make-up day taught with the timetable of weekday XQ (1 Monday .. 7 Sunday), as 调休 makes a
+// Sunday a working day. One row per date.
+const Table kTermDayTable = {
+    "KBTermDay", {{"KBTermDayID", "key"}, {"KBID", "int"}, {"RQ", "text"}, {"XQ", "int"}}};
+
 // A teacher's absence (KSRQ..JSRQ, whole days or the periods QJJC "3,4") with its reason QJYY, and
 // the dated changes made for single lessons (TKLX 1 代课, 2 调课, 3 停课, 4 自习): the lesson at RQ/JS
 // of ClassID (SubjectID, TeacherID), the substitute or supervisor DKTeacherID, and for a swap the
@@ -133,6 +139,8 @@ const std::vector<Table>& Tables() {
         // Extension: absences and dated changes (see AbsenceTablesStep below).
         kAbsenceTable,
         kChangeTable,
+        // Extension: holidays and make-up days of the term (see TermDayTableStep below).
+        kTermDayTable,
     };
     static const std::vector<Table> kAll = [] {
         std::vector<Table> all = kTables;
@@ -163,6 +171,7 @@ const std::vector<std::pair<const char*, const char*>>& Indexes() {
         {"ZBSD", "KBID, GradeID"},
         {"JXBSet", "KBID, GradeID"},
         {"JXBXS", "KBID, JXBID"},
+        {"KBTermDay", "KBID"},
     };
     return kIndexes;
 }
@@ -240,10 +249,19 @@ QString ZoubanTablesStep(const QSqlDatabase& db, bool postgres) {
 }
 
 // The tables the upgrade steps below add, in step order.
+// Schema extension step "term days": databases made before holidays get the KBTermDay table.
+QString TermDayTableStep(const QSqlDatabase& db, bool postgres) {
+    if (HasTable(db, QLatin1StringView(kTermDayTable.name))) return {};
+    QSqlQuery q(db);
+    if (!q.exec(CreateTableSql(kTermDayTable, postgres))) return q.lastError().text();
+    if (!q.exec(u"CREATE INDEX idx_KBTermDay_kbid ON KBTermDay (KBID)"_s)) return q.lastError().text();
+    return {};
+}
+
 const char* const kUpgradeTables[] = {"ZHState", kTermTable.name, kAbsenceTable.name, kChangeTable.name,
                                       "XSSet",   "XSXK",          "ZBSet",            "ZBKC",
                                       "ZBJS",    "ZBCD",          "ZBSD",             "JXBSet",
-                                      "JXBXS"};
+                                      "JXBXS",   kTermDayTable.name};
 
 }  // namespace
 
@@ -374,7 +392,16 @@ QString UpgradeSchema(QSqlDatabase& db) {
     }
     if (QString err = ZoubanTablesStep(db, postgres); !err.isEmpty())
         return u"数据库升级失败（学生选科与走班表）：%1"_s.arg(err);
-    return zoubanTx.Commit();
+    if (QString err = zoubanTx.Commit(); !err.isEmpty()) return err;
+    // Step 5: KBTermDay.
+    Transaction dayTx(db);
+    if (!dayTx.Started()) return dayTx.Error();
+    if (postgres) {
+        if (QString err = Exec(db, u"SELECT pg_advisory_xact_lock(4805401)"_s); !err.isEmpty()) return err;
+    }
+    if (QString err = TermDayTableStep(db, postgres); !err.isEmpty())
+        return u"数据库升级失败（节假日表）：%1"_s.arg(err);
+    return dayTx.Commit();
 }
 
 }  // namespace kelvora::store

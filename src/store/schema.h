@@ -18,6 +18,10 @@
 //     lesson at DHRQ/DHJS, DHSubjectID by DHTeacherID, in the same week), 3 停课, 4 自习 (DKTeacherID
 //     supervises, or 0). A combined-class lesson has one row per class. Both tables are copied and
 //     deleted with their project; the permanent timetable (ClassKB) is never changed by them.
+//   KBTermDay (KBTermDayID key, KBID, RQ text, XQ integer): a special day of the term, RQ as
+//     "YYYY-MM-DD": a holiday without lessons (XQ 0) or a make-up day (调休) taught with the
+//     timetable of weekday XQ (1 Monday .. 7 Sunday). One row per date; copied and deleted with
+//     its project.
 //   Elective teaching classes (选科走班), all copied and deleted with their project:
 //   XSSet (XSID key, KBID, XH text, XSXM text, XB text, ClassID): a student: 学号 XH (unique in the
 //     project), name, 性别 XB ("男", "女" or empty) and the 行政班 ClassID; the grade is the class's.

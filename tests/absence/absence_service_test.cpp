@@ -9,6 +9,7 @@
 #include "engine/rules/checks.h"
 #include "services/absence/absence_service.h"
 #include "services/absence/week_text.h"
+#include "services/term/term.h"
 #include "services/projects/project_service.h"
 #include "store/absence_table.h"
 #include "store/database.h"
@@ -147,6 +148,28 @@ TEST_F(AbsenceTest, LessonsToCoverFollowTheWeeksParity) {
     const std::vector<std::pair<QDate, int>> expected = {
         {kMon2, 1}, {kMon3, 1}, {kMon3.addDays(1), 1}, {kMon3.addDays(2), 3}};
     EXPECT_EQ(when, expected);
+}
+
+// A holiday has no lessons to cover; a make-up day (调休) has the lessons of the weekday it is
+// taught as, odd or even as its own week.
+TEST_F(AbsenceTest, HolidaysHaveNoLessonsAndMakeUpDaysTheLessonsOfTheirWeekday) {
+    term::TermDays days;
+    ASSERT_EQ(term::AddHolidays(days, u"2025-09-15"_s), QString());         // Monday of week 3
+    ASSERT_EQ(term::AddMakeupDay(days, u"2025-09-09=1"_s), QString());      // Tuesday of week 2 as a Monday
+    ASSERT_EQ(term::SaveTermDays(Db(), kbid, days), QString());
+    Load();
+    AddAway(kZhang, kMon2, kMon3.addDays(4));
+    std::vector<std::pair<QDate, int>> when;
+    for (const DatedLesson& l : service->LessonsToCover(kMon2, kMon3.addDays(4), kZhang))
+        when.emplace_back(l.date, l.period);
+    const std::vector<std::pair<QDate, int>> expected = {
+        {kMon2, 1}, {kMon2.addDays(1), 1}, {kMon3.addDays(1), 1}, {kMon3.addDays(2), 3}};
+    EXPECT_EQ(when, expected);
+    QString error;
+    const auto week = service->ClassWeek(kMon3, kA, &error);
+    ASSERT_TRUE(week) << error.toStdString();
+    EXPECT_FALSE(week->taught[0]);
+    EXPECT_TRUE(week->Cell(2, 1).empty());
 }
 
 TEST_F(AbsenceTest, LessonsBeforeTheFirstDayOfTeachingAreNotThere) {

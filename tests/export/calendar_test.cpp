@@ -14,6 +14,8 @@
 #include <QTime>
 #include <map>
 #include <set>
+#include <map>
+#include <set>
 #include <tuple>
 
 #include "export_school.h"
@@ -61,17 +63,24 @@ struct Expected {
 
 // The dates of a lesson, from the term's rules only: weeks run Monday to Sunday, week 1 holds
 // the first day and is odd, nothing before the first day.
-std::multiset<Occurrence> Oracle(const std::vector<Expected>& lessons) {
+// With `days` (date -> 0 holiday, or the weekday a make-up day is taught as), every date of the
+// term is taught as its own weekday, not at all, or as the given one, its week odd or even as the
+// date's own week.
+std::multiset<Occurrence> Oracle(const std::vector<Expected>& lessons, const std::map<QDate, int>& days = {}) {
     std::multiset<Occurrence> out;
     const QDate monday = kStart.addDays(-(kStart.dayOfWeek() - 1));
     for (const Expected& e : lessons) {
         for (int week = 1; week <= kWeeks; ++week) {
             if ((e.validity == 1 && week % 2 == 0) || (e.validity == 2 && week % 2 == 1)) continue;
-            const QDate date = monday.addDays(7 * (week - 1) + e.dayOfWeek - 1);
-            if (date < kStart) continue;
-            out.insert({date, QTime::fromString(QString::fromUtf8(e.begin), u"HH:mm"_s),
-                        QTime::fromString(QString::fromUtf8(e.end), u"HH:mm"_s), QString::fromUtf8(e.summary),
-                        QString::fromUtf8(e.location)});
+            for (int weekday = 1; weekday <= 7; ++weekday) {
+                const QDate date = monday.addDays(7 * (week - 1) + weekday - 1);
+                const auto special = days.find(date);
+                const int taughtAs = special == days.end() ? weekday : special->second;
+                if (taughtAs != e.dayOfWeek || date < kStart) continue;
+                out.insert({date, QTime::fromString(QString::fromUtf8(e.begin), u"HH:mm"_s),
+                            QTime::fromString(QString::fromUtf8(e.end), u"HH:mm"_s), QString::fromUtf8(e.summary),
+                            QString::fromUtf8(e.location)});
+            }
         }
     }
     return out;
@@ -117,11 +126,26 @@ Parsed ParseAndExpand(const QByteArray& text) {
         icalrecur_iterator* it = icalrecur_iterator_new(recur, start);
         const QTime begin(start.hour, start.minute);
         const QTime finish(end.hour, end.minute);
+        // The rule's dates, less EXDATE, plus RDATE (each at the event's times).
+        std::set<QDate> dates;
         int n = 0;
         for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && n < 1000;
              t = icalrecur_iterator_next(it), ++n)
-            out.occurrences.insert({QDate(t.year, t.month, t.day), begin, finish, summary, location});
+            dates.insert(QDate(t.year, t.month, t.day));
         icalrecur_iterator_free(it);
+        for (icalproperty* p = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {
+            const icaltimetype x = icalproperty_get_exdate(p);
+            if (x.hour != start.hour || x.minute != start.minute) out.problems += u"EXDATE at another time; "_s;
+            if (!dates.erase(QDate(x.year, x.month, x.day))) out.problems += u"EXDATE not an occurrence; "_s;
+        }
+        for (icalproperty* p = icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
+            const icaltimetype r = icalproperty_get_rdate(p).time;
+            if (r.hour != start.hour || r.minute != start.minute) out.problems += u"RDATE at another time; "_s;
+            dates.insert(QDate(r.year, r.month, r.day));
+        }
+        for (const QDate& d : dates) out.occurrences.insert({d, begin, finish, summary, location});
     }
     icalcomponent_free(cal);
     return out;
@@ -203,6 +227,31 @@ TEST_P(CalendarFileTest, EveryLessonRecursOnTheTermsDates) {
     // One event per weekly lesson, each with its own UID.
     EXPECT_EQ(parsed.uids.size(), qsizetype(GetParam().lessons.size()));
     EXPECT_EQ(QSet<QString>(parsed.uids.begin(), parsed.uids.end()).size(), parsed.uids.size());
+}
+
+// A term with holidays (国庆 on Wednesday to Friday of week 5, a Monday and a Tuesday) and make-up
+// days (the Sunday of week 4 taught as a Monday, the Saturday of week 5 as a Thursday): the lessons
+// of the holidays are left out, those of the make-up days added on their dates.
+TEST_P(CalendarFileTest, HolidaysAreLeftOutAndMakeUpDaysTaught) {
+    const WorkingSet ws = test::ExportSchool();
+    term::Term t{kStart, kWeeks};
+    ASSERT_EQ(term::AddHolidays(t.days, u"2025-10-01..2025-10-03"_s), QString());
+    ASSERT_EQ(term::AddHolidays(t.days, u"2025-09-15"_s), QString());
+    ASSERT_EQ(term::AddHolidays(t.days, u"2025-09-09"_s), QString());
+    ASSERT_EQ(term::AddMakeupDay(t.days, u"2025-09-28=1"_s), QString());
+    ASSERT_EQ(term::AddMakeupDay(t.days, u"2025-10-04=4"_s), QString());
+    const QByteArray text = calendar::CalendarText(ws, t, GetParam().owner, GetParam().row, kStamp);
+    const Parsed parsed = ParseAndExpand(text);
+    EXPECT_EQ(parsed.problems.toStdString(), "") << text.toStdString();
+    const std::multiset<Occurrence> expected = Oracle(GetParam().lessons, t.days);
+    std::vector<Occurrence> missing, extra;
+    std::set_difference(expected.begin(), expected.end(), parsed.occurrences.begin(),
+                        parsed.occurrences.end(), std::back_inserter(missing));
+    std::set_difference(parsed.occurrences.begin(), parsed.occurrences.end(), expected.begin(),
+                        expected.end(), std::back_inserter(extra));
+    for (const Occurrence& o : missing) ADD_FAILURE() << "missing " << o;
+    for (const Occurrence& o : extra) ADD_FAILURE() << "unexpected " << o;
+    EXPECT_NE(expected, Oracle(GetParam().lessons)) << "the days change nothing for this calendar";
 }
 
 TEST_P(CalendarFileTest, EveryPhysicalLineIsShortValidUtf8EndedByCrLf) {

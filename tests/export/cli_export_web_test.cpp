@@ -71,6 +71,41 @@ TEST_F(CliExportWebTest, TermIsShownSetAndRefused) {
     EXPECT_EQ(Cli({u"term"_s, u"--project"_s, u"没有"_s}).exitCode, 1);
 }
 
+// term --holiday / --makeup: repeatable, listed back, replacing the stored days when given;
+// the class calendars then leave out the holidays' lessons.
+TEST_F(CliExportWebTest, HolidaysAndMakeUpDaysAreSetShownAndUsed) {
+    const QStringList term{u"term"_s, u"--project"_s, u"样例"_s};
+    ASSERT_EQ(Cli(term + QStringList{u"--start"_s, u"2025-09-01"_s, u"--weeks"_s, u"20"_s}).exitCode, 0);
+    const CliRun set = Cli(term + QStringList{u"--holiday"_s, u"2025-10-01..2025-10-07"_s, u"--makeup"_s,
+                                              u"2025-09-28=1"_s, u"--makeup"_s, u"2025-10-11=3"_s});
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+    const CliRun shown = Cli(term);
+    for (const QString& line : {u"2025-09-28 调休，上星期一的课"_s, u"2025-10-01..2025-10-07 节假日"_s,
+                                u"2025-10-11 调休，上星期三的课"_s})
+        EXPECT_TRUE(shown.out.contains(line)) << shown.out.toStdString();
+    // Setting the term again keeps them; a bad day changes nothing.
+    ASSERT_EQ(Cli(term + QStringList{u"--start"_s, u"2025-09-01"_s, u"--weeks"_s, u"20"_s}).exitCode, 0);
+    const CliRun bad = Cli(term + QStringList{u"--holiday"_s, u"2025-10-01"_s, u"--makeup"_s, u"2025-10-01=1"_s});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(Cli(term).out.contains(u"2025-10-01..2025-10-07 节假日"_s));
+
+    QTemporaryDir out;
+    const QString file = out.filePath(u"c.ics"_s);
+    ASSERT_EQ(Cli({u"export"_s, u"--project"_s, u"样例"_s, u"--ics"_s, file, u"--what"_s, u"class"_s, u"--name"_s,
+                   u"高一(1)班"_s})
+                  .exitCode,
+              0);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString ics = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(ics.contains(u"EXDATE;TZID=Asia/Shanghai:20251001T"_s)) << ics.toStdString();
+    EXPECT_TRUE(ics.contains(u"RDATE;TZID=Asia/Shanghai:20250928T"_s)) << ics.toStdString();
+
+    // --no-holidays clears them.
+    ASSERT_EQ(Cli(term + QStringList{u"--no-holidays"_s}).exitCode, 0);
+    EXPECT_FALSE(Cli(term).out.contains(u"节假日"_s));
+}
+
 TEST_F(CliExportWebTest, CalendarsOfEveryTeacherParseWithoutErrors) {
     ASSERT_EQ(
         Cli({u"term"_s, u"--project"_s, u"样例"_s, u"--start"_s, u"2025-09-01"_s, u"--weeks"_s, u"20"_s})

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -129,6 +130,22 @@ private slots:
         TTermBox* box = AttachTermBox(again, w.db.Connection(), w.kbid);
         QCOMPARE(box->StartEdit()->date(), QDate(2025, 9, 3));
         QCOMPARE(box->WeeksEdit()->value(), 18);
+
+        // Holidays and make-up days, one a line: a bad line is refused and nothing changes; good
+        // lines are stored and shown again, ranges joined.
+        box->DaysEdit()->setPlainText(u"2025-10-01..2025-10-03\n国庆"_s);
+        QVERIFY(!box->SaveTermBtnClick());
+        QVERIFY(m_messages.LastText().contains(u"国庆"_s));
+        QVERIFY(term::LoadTerm(w.db.Connection(), w.kbid)->days.empty());
+        box->DaysEdit()->setPlainText(u"2025-10-01..2025-10-03\n\n2025-10-04\n2025-09-28=1\n"_s);
+        QVERIFY(box->SaveTermBtnClick());
+        const auto saved = term::LoadTerm(w.db.Connection(), w.kbid);
+        QCOMPARE(saved->days.size(), size_t(5));
+        QCOMPARE(saved->TaughtAs(QDate(2025, 9, 28)), 1);
+        QDialog third;
+        new QVBoxLayout(&third);
+        QCOMPARE(AttachTermBox(third, w.db.Connection(), w.kbid)->DaysEdit()->toPlainText(),
+                 u"2025-09-28=1\n2025-10-01..2025-10-04"_s);
     }
 
     void calendarWindowNeedsATermThenWritesTheCurrentTimetable() {

@@ -143,6 +143,58 @@ TEST_F(TermStoreTest, CopyCarriesTheTermAndDeleteRemovesIt) {
     EXPECT_EQ(term::LoadTerm(Db(), copy.kbid), (Term{QDate(2026, 3, 2), 16}));
 }
 
+// Holidays and make-up days: read as given, refused when malformed or given twice, stored apart
+// from the term (setting the term again keeps them), copied with the project, gone with it.
+TEST_F(TermStoreTest, HolidaysAndMakeUpDaysTravelWithTheProject) {
+    const int kbid = AddProject(u"甲"_s, 1, 4, 4, 2, 0, 0, 1);
+    ASSERT_EQ(term::SaveTerm(Db(), kbid, {QDate(2025, 9, 1), 20}), QString());
+    term::TermDays days;
+    ASSERT_EQ(term::AddHolidays(days, u"2025-10-01..2025-10-07"_s), QString());
+    ASSERT_EQ(term::AddMakeupDay(days, u"2025-09-28=1"_s), QString());
+    ASSERT_EQ(term::AddMakeupDay(days, u"2025/10/11=3"_s), QString());
+    EXPECT_EQ(days.size(), 9u);
+    const struct {
+        const char* text;
+        bool makeup;
+        const char* says;
+    } refusals[] = {
+        {"2025-10-05", false, "已经设为节假日"},            // inside the holidays above
+        {"2025-10-08..2025-10-07", false, "早于"},
+        {"2025-10-08..2026-12-01", false, "超过一年"},
+        {"国庆", false, "不是日期"},
+        {"2025-09-28=2", true, "已经设为调休"},
+        {"2025-10-12=0", true, "1（星期一）到 7"},
+        {"2025-10-12=8", true, "1（星期一）到 7"},
+        {"2025-10-12", true, "日期=星期"},
+        {"2025-10-13=1", true, "本来就是星期一"},             // a Monday taught as a Monday
+    };
+    for (const auto& r : refusals) {
+        term::TermDays copy = days;
+        const QString e = r.makeup ? term::AddMakeupDay(copy, QString::fromUtf8(r.text))
+                                   : term::AddHolidays(copy, QString::fromUtf8(r.text));
+        EXPECT_TRUE(e.contains(QString::fromUtf8(r.says))) << r.text << ": " << e.toStdString();
+    }
+    EXPECT_EQ(term::DescribeTermDays(days),
+              QStringList({u"2025-09-28 调休，上星期一的课"_s, u"2025-10-01..2025-10-07 节假日"_s,
+                           u"2025-10-11 调休，上星期三的课"_s}));
+    ASSERT_EQ(term::SaveTermDays(Db(), kbid, days), QString());
+    ASSERT_EQ(term::SaveTerm(Db(), kbid, {QDate(2025, 9, 1), 21}), QString());  // keeps the days
+    const auto t = term::LoadTerm(Db(), kbid);
+    ASSERT_TRUE(t.has_value());
+    EXPECT_EQ(t->days, days);
+    EXPECT_EQ(t->TaughtAs(QDate(2025, 9, 28)), 1);
+    EXPECT_EQ(t->TaughtAs(QDate(2025, 10, 3)), 0);
+    EXPECT_EQ(t->TaughtAs(QDate(2025, 10, 10)), 5);
+    const projects::ProjectOutcome copy = projects::CopyProject(Db(), kbid, u"乙"_s, {});
+    ASSERT_TRUE(copy.Ok()) << copy.error.toStdString();
+    EXPECT_EQ(term::LoadTerm(Db(), copy.kbid)->days, days);
+    ASSERT_EQ(term::SaveTermDays(Db(), copy.kbid, {}), QString());
+    EXPECT_EQ(term::LoadTerm(Db(), kbid)->days, days);
+    ASSERT_TRUE(projects::DeleteProject(Db(), kbid).Ok());
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM KBTermDay WHERE KBID = ?"_s, {kbid}), 0);
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM KBTermDay"_s, {}), 0);
+}
+
 // A database as the program made it before projects had a term: the same file without KBTerm.
 TEST(TermSchemaUpgrade, AnOlderFileGainsTheTableInPlaceAndKeepsItsRows) {
     QTemporaryDir dir;
@@ -159,10 +211,12 @@ TEST(TermSchemaUpgrade, AnOlderFileGainsTheTableInPlaceAndKeepsItsRows) {
                 .value_or(0);
         ASSERT_GT(kbid, 0);
         ASSERT_EQ(store::Exec(db.Connection(), u"DROP TABLE KBTerm"_s), QString());
+        ASSERT_EQ(store::Exec(db.Connection(), u"DROP TABLE KBTermDay"_s), QString());
     }
     store::Database reopened;
     ASSERT_EQ(reopened.Open(path), QString());
     EXPECT_TRUE(reopened.Connection().tables().contains(u"KBTerm"_s));
+    EXPECT_TRUE(reopened.Connection().tables().contains(u"KBTermDay"_s));
     EXPECT_EQ(store::QueryText(reopened.Connection(), u"SELECT KBMC FROM KBSet WHERE KBID = ?"_s, {kbid}),
               u"旧课表"_s);
     EXPECT_EQ(term::SaveTerm(reopened.Connection(), kbid, {QDate(2025, 9, 1), 20}), QString());
@@ -171,6 +225,7 @@ TEST(TermSchemaUpgrade, AnOlderFileGainsTheTableInPlaceAndKeepsItsRows) {
     store::Database third;
     ASSERT_EQ(third.Open(path), QString());
     EXPECT_EQ(term::LoadTerm(third.Connection(), kbid), (Term{QDate(2025, 9, 1), 20}));
+    EXPECT_EQ(term::SaveTermDays(third.Connection(), kbid, {{QDate(2025, 10, 1), 0}}), QString());
 }
 
 TEST(TermSchemaUpgrade, AnotherProgramsDatabaseIsStillRefusedUntouched) {

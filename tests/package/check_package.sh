@@ -22,7 +22,10 @@ expected=(
   /usr/share/applications/kelvora.desktop
   /usr/share/icons/hicolor/scalable/apps/kelvora.svg
   /usr/share/man/man1/kelvora-cli.1.gz
+  /usr/share/man/man1/kelvora.1.gz
   /usr/share/bash-completion/completions/kelvora-cli
+  /usr/share/doc/kelvora/copyright
+  /usr/share/doc/kelvora/changelog.gz
 )
 for size in 16 22 24 32 48 64 128 256 512; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/kelvora.png")
@@ -49,6 +52,21 @@ done
 gzip -t "$work/root/usr/share/man/man1/kelvora-cli.1.gz" || fail "man page is not gzip"
 man=$(zcat "$work/root/usr/share/man/man1/kelvora-cli.1.gz")
 grep -q '^\.TH KELVORA-CLI 1' <<<"$man" || fail "man page header"
+zcat "$work/root/usr/share/man/man1/kelvora.1.gz" | grep -q '^\.TH KELVORA 1' || fail "man page of kelvora"
+zcat "$work/root/usr/share/doc/kelvora/changelog.gz" | head -1 | grep -q "^kelvora ($(dpkg-deb -f "$deb" Version))" ||
+  fail "the changelog does not start with this version"
+
+# The long description within 80 columns; a maintainer address with a real host part.
+dpkg-deb -f "$deb" Description | awk 'length > 80 { bad = 1; print "too long: " $0 } END { exit bad }' ||
+  fail "description lines longer than 80 columns"
+! dpkg-deb -f "$deb" Description | grep -q '^ ;' || fail "list separators in the description"
+dpkg-deb -f "$deb" Maintainer | grep -Eq '<[^@>]+@[^@>]+\.[a-z]+>' || fail "maintainer address"
+dpkg-deb -f "$deb" Maintainer | grep -qv 'localhost' || fail "maintainer address on localhost"
+
+# Lintian, where installed (scripts/deps.sh installs it): no errors and no warnings.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$deb" || fail "lintian reports errors or warnings"
+fi
 
 # Every command of the help text is completed, and documented in the man page.
 commands=$("$build/bin/kelvora-cli" --help | awk '/^commands:/{on=1;next} on && /^  [a-z]/{print $1}' | sort -u)

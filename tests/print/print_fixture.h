@@ -86,4 +86,76 @@ inline ProjectFormat Format(int early, int morning, int afternoon, int evening, 
     return f;
 }
 
+// A school larger than the samples, built in code: `classes` classes in grades of ten, `teachers`
+// teachers (surnames that fonts draw like radicals among them: 黄, 龙, 马, 韦), long subject
+// names, every period of the week taught, odd- and even-week pairs and venue lessons. No teacher
+// is in two classes at one time.
+inline WorkingSet GeneratedSchool(int classes, int teachers) {
+    WorkingSet ws;
+    ws.kbid = 1;
+    ws.kbmc = "黄龙马韦联合中学";
+    ws.format = ProjectFormat{};
+    static const char* const kGrades[] = {"初一", "初二", "初三", "高一", "高二", "高三", "高四", "高五", "高六"};
+    const int grades = (classes + 9) / 10;
+    for (int g = 0; g < grades; ++g) ws.grades.push_back(GradeRow{std::to_string(g + 1), kGrades[g % 9], ""});
+    static const char* const kSurnames[] = {"黄", "龙", "马", "韦", "王", "李", "张", "刘", "陈", "杨", "赵", "周",
+                                            "吴", "徐", "孙", "胡", "朱", "高", "林", "何", "郭", "罗", "欧阳"};
+    static const char* const kGiven[] = {"慧", "强", "敏", "娟", "伟", "芳", "军", "静", "磊", "洋",
+                                         "艳", "勇", "杰", "娜", "涛", "明", "超", "霞", "平", "刚"};
+    for (int t = 0; t < teachers; ++t) {
+        TeacherRow row;
+        row.id = t + 1;
+        row.name = std::string(kSurnames[t % 23]) + kGiven[(t / 23) % 20] + (t >= 460 ? std::to_string(t) : "");
+        ws.teachers.push_back(row);
+    }
+    for (const char* s : {"语文", "数学", "英语", "物理", "化学", "生物", "政治", "历史", "地理", "信息技术",
+                          "通用技术", "体育与健康", "音乐", "美术", "心理健康", "综合实践活动"}) {
+        SubjectRow row;
+        row.id = static_cast<int>(ws.subjects.size()) + 1;
+        row.name = s;
+        ws.subjects.push_back(row);
+    }
+    for (const char* v : {"体育馆", "田径场", "微机室一", "微机室二", "物理实验室"}) {
+        VenueRow row;
+        row.id = static_cast<int>(ws.venues.size()) + 1;
+        row.name = v;
+        ws.venues.push_back(row);
+    }
+    for (int c = 0; c < classes; ++c) {
+        ClassRow row;
+        row.id = c + 1;
+        row.name = std::string(kGrades[(c / 10) % 9]) + "(" + std::to_string(c % 10 + 1) + ")班";
+        row.grade = c / 10 + 1;
+        ws.classes.push_back(row);
+    }
+    const int days = ws.format.DayCount();
+    const int periods = ws.format.PeriodCount();
+    ws.periodTimes.assign(static_cast<size_t>(periods), std::string());
+    ws.grid.Reset(days, periods, classes);
+    const int subjects = static_cast<int>(ws.subjects.size());
+    for (int c = 1; c <= classes; ++c)
+        for (int d = 2; d <= days + 1; ++d)
+            for (int p = 1; p <= periods; ++p) {
+                const int slot = (d - 2) * periods + p;
+                // Distinct classes get distinct teachers at one time while classes <= teachers.
+                const int teacher = 1 + (c - 1 + slot * 37) % teachers;
+                const int subject = 1 + (c * 7 + slot * 3) % subjects;
+                const int venue = subject == 10 ? 3 + c % 2 : subject == 12 ? 1 + c % 2 : 0;
+                if ((c + slot) % 13 == 0) {
+                    ws.grid.Append(d, p, c, LessonEntry{13, teacher, 0, kOddWeeks});
+                    ws.grid.Append(d, p, c, LessonEntry{14, teacher, 0, kEvenWeeks});
+                } else {
+                    ws.grid.Append(d, p, c, LessonEntry{subject, teacher, venue});
+                }
+                PlanRow plan;
+                plan.grade = (c - 1) / 10 + 1;
+                plan.klass = c;
+                plan.subject = subject;
+                plan.teacher = teacher;
+                plan.planned = {0, 1, 0};
+                ws.plan.push_back(plan);
+            }
+    return ws;
+}
+
 }  // namespace kelvora::test

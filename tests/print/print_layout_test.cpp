@@ -108,8 +108,10 @@ TEST_P(FittedOverviewTest, PageCountEveryRowOnceAndEveryDayOnEachPage) {
 INSTANTIATE_TEST_SUITE_P(
     All, FittedOverviewTest,
     ::testing::Values(
+        // Each row keeps at least a line of 6-point text for its name: 43 rows do not share a lying
+        // A4 sheet, they go on to a second one under the same header rows.
         FitCase{"page_a4_landscape_43_classes", ViewKind::ClassOverview, OverviewFit::Page, "A4", true, 40,
-                1},
+                2},
         FitCase{"page_a4_portrait_43_classes", ViewKind::ClassOverview, OverviewFit::Page, "A4", false, 40,
                 1},
         FitCase{"page_a3_three_classes", ViewKind::ClassOverview, OverviewFit::Page, "A3", true, 0, 1},
@@ -243,8 +245,9 @@ TEST(PrintCellsTest, LessonsOfACellStayTogetherLineByLine) {
     // Monday, period 2 is the first morning period ("第1节").
     const TableText* cell = BodyTextOn(page, u"星期一第1节"_s);
     ASSERT_NE(cell, nullptr);
-    const std::vector<QStringList> expected{{u"高一(2)班[单周]"_s, u"英语[单周]"_s, u"李强[单周]"_s},
-                                            {u"高一(2)班[双周]"_s, u"语文[双周]"_s, u"李强[双周]"_s}};
+    // The week mark once, after the subject.
+    const std::vector<QStringList> expected{{u"高一(2)班"_s, u"英语[单周]"_s, u"李强"_s},
+                                            {u"高一(2)班"_s, u"语文[双周]"_s, u"李强"_s}};
     EXPECT_EQ(cell->lessons, expected);
     EXPECT_EQ(cell->text, (expected[0] + expected[1]).join(u'\n'));
 }
@@ -283,7 +286,7 @@ TEST(PrintDefaultsTest, ByKindATeacherPageNamesTheClassesAndAVenuePageTheTeacher
         BuildTimetablePages(ws, {ViewKind::TeacherWeek, 2}, PrintSettings{}, o, area).front();
     ASSERT_NE(BodyTextOn(teacher, u"星期一第1节"_s), nullptr);
     EXPECT_EQ(BodyTextOn(teacher, u"星期一第1节"_s)->lessons.front(),
-              QStringList({u"高一(2)班[单周]"_s, u"英语[单周]"_s}));
+              QStringList({u"高一(2)班"_s, u"英语[单周]"_s}));
     const auto venue = BuildTimetablePages(ws, {ViewKind::VenueWeek, 1}, PrintSettings{}, o, area).front();
     ASSERT_NE(BodyTextOn(venue, u"星期一第1节"_s), nullptr);
     EXPECT_EQ(BodyTextOn(venue, u"星期一第1节"_s)->text, u"高一(1)班\n王芳"_s);

@@ -26,6 +26,19 @@ QString Run(const QString& program, const QStringList& args, int* exitCode = nul
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Runs `program` without the runtime folder in its environment, as cron or su would; returns
+// its standard error.
+QString RunWithoutRuntimeFolder(const QString& program, const QStringList& args, int* exitCode) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"XDG_RUNTIME_DIR"_s);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(120000)) return u"timed out"_s;
+    *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardError());
+}
+
 QString PdfText(const QString& path) { return Run(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s}); }
 
 int PdfPages(const QString& path) {
@@ -202,6 +215,48 @@ private slots:
         const int classes = out.section(u' ', 0, 0).toInt();
         QVERIFY(classes >= 4);  // more than one grid to share a sheet
         QCOMPARE(PdfPages(grids), (classes + 3) / 4);
+    }
+
+    // Run from cron or as root, where no runtime folder is set, an export says nothing on standard
+    // error, leaves no folder of its own behind, and prints what the painter did.
+    void cliExportIsQuietWithoutARuntimeFolder() {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(u"k.db"_s);
+        int code = -1;
+        Run(Cli(), {u"--db"_s, db, u"demo"_s, u"--size"_s, u"small"_s, u"--scheduled"_s}, &code);
+        QCOMPARE(code, 0);
+        const QStringList before = QDir::temp().entryList({u"kelvora-runtime-*"_s}, QDir::Dirs);
+        const QString pdf = dir.filePath(u"o.pdf"_s);
+        const QString err = RunWithoutRuntimeFolder(
+            Cli(), {u"--db"_s, db, u"export"_s, u"--project"_s, u"示例学校（小）"_s, u"--what"_s, u"overview"_s, u"--pdf"_s, pdf},
+            &code);
+        QCOMPARE(code, 0);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QCOMPARE(QDir::temp().entryList({u"kelvora-runtime-*"_s}, QDir::Dirs), before);
+        QVERIFY(QFile::exists(pdf));
+    }
+
+    // A grid that cannot hold a line of 6-point text in its cells (seventeen periods, four grids on
+    // an A5 sheet) is still written, with the cells' texts in footnotes, but the command says what
+    // could not be printed and fails; the same timetables one to a sheet print whole.
+    void cliFailsWhenTextCannotBePrinted() {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(u"k.db"_s);
+        int code = -1;
+        QString err;
+        Run(Cli(), {u"--db"_s, db, u"demo"_s, u"--size"_s, u"small"_s, u"--scheduled"_s}, &code, &err);
+        QCOMPARE(code, 0);
+        const QStringList base{u"--db"_s, db, u"export"_s, u"--project"_s, u"示例学校（小）"_s, u"--what"_s, u"class"_s};
+        const QString pdf = dir.filePath(u"c.pdf"_s);
+        QString out = Run(Cli(), base + QStringList{u"--per-sheet"_s, u"4"_s, u"--paper"_s, u"A5"_s, u"--landscape"_s,
+                                                   u"--pdf"_s, pdf},
+                          &code, &err);
+        QCOMPARE(code, 1);
+        QVERIFY2(out.contains(u"未能打印"_s), qPrintable(out + err));
+        out = Run(Cli(), base + QStringList{u"--pdf"_s, pdf}, &code, &err);
+        QVERIFY2(code == 0, qPrintable(out + err));
+        QVERIFY2(out.contains(u"共4页"_s), qPrintable(out));
+        QVERIFY2(!out.contains(u"未能打印"_s), qPrintable(out));
     }
 
     void cliRefusals_data() {

@@ -30,12 +30,14 @@ TEST_F(SchemaTest, FirstRunCreatesEveryTableWithItsFields) {
         for (int i = 0; i < expected.size(); ++i)
             EXPECT_EQ(q.record().fieldName(i).compare(expected[i], Qt::CaseInsensitive), 0) << expected[i].toStdString();
     }
-    // All but KBSet, ManageZH, SYSPKSet, PrintSet: the delivered thirteen, the term extension,
-    // the absences with their dated changes and the nine tables of elective teaching classes.
-    EXPECT_EQ(ProjectTables().size(), 25);
+    // All but KBSet, ManageZH, SYSPKSet, PrintSet: the delivered thirteen, the term extension with
+    // its holidays and make-up days, the absences with their dated changes and the nine tables of
+    // elective teaching classes.
+    EXPECT_EQ(ProjectTables().size(), 26);
     EXPECT_TRUE(ProjectTables().contains(u"XSSet"_s));
     EXPECT_TRUE(ProjectTables().contains(u"JXBXS"_s));
     EXPECT_TRUE(ProjectTables().contains(u"KBTerm"_s));
+    EXPECT_TRUE(ProjectTables().contains(u"KBTermDay"_s));
     EXPECT_TRUE(ProjectTables().contains(u"KBAbsence"_s));
     EXPECT_TRUE(ProjectTables().contains(u"KBChange"_s));
     EXPECT_FALSE(ProjectTables().contains(u"ManageZH"_s));

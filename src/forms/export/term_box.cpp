@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -26,6 +27,11 @@ TTermBox::TTermBox(QSqlDatabase db, int kbid, QWidget* parent)
     m_weeks->setObjectName(u"XQZS"_s);
     m_weeks->setRange(term::kMinWeeks, term::kMaxWeeks);
     m_weeks->setSuffix(u" 周"_s);
+    m_days = new QPlainTextEdit;
+    m_days->setObjectName(u"TermDays"_s);
+    m_days->setPlaceholderText(u"节假日：2025-10-01..2025-10-07\n调休：2025-09-28=1（上星期一的课）"_s);
+    m_days->setToolTip(u"每行一项：节假日写日期或“开始..结束”，调休写“日期=星期”（1为星期一，7为星期日）"_s);
+    m_days->setMaximumHeight(m_days->fontMetrics().lineSpacing() * 5);
     m_summary = new QLabel;
     m_summary->setObjectName(u"TermSummary"_s);
     m_summary->setWordWrap(true);
@@ -39,6 +45,7 @@ TTermBox::TTermBox(QSqlDatabase db, int kbid, QWidget* parent)
     if (stored) {
         m_start->setDate(stored->start);
         m_weeks->setValue(stored->weeks);
+        m_days->setPlainText(term::TermDayLines(stored->days).join(u'\n'));
     } else {
         // A proposal: the coming Monday and a usual term of twenty weeks.
         const QDate today = QDate::currentDate();
@@ -49,6 +56,7 @@ TTermBox::TTermBox(QSqlDatabase db, int kbid, QWidget* parent)
     auto* fields = new QFormLayout;
     fields->addRow(u"学期开始日期："_s, m_start);
     fields->addRow(u"周数："_s, m_weeks);
+    fields->addRow(u"节假日与调休："_s, m_days);
     auto* row = new QHBoxLayout(this);
     row->addLayout(fields);
     row->addWidget(m_summary, 1);
@@ -70,7 +78,10 @@ void TTermBox::UpdateSummary() {
 }
 
 bool TTermBox::SaveTermBtnClick() {
-    const QString error = term::SaveTerm(m_db, m_kbid, {m_start->date(), m_weeks->value()});
+    term::TermDays days;
+    QString error = term::ParseTermDayLines(m_days->toPlainText(), days);
+    if (error.isEmpty()) error = term::SaveTerm(m_db, m_kbid, {m_start->date(), m_weeks->value()});
+    if (error.isEmpty()) error = term::SaveTermDays(m_db, m_kbid, days);
     if (!error.isEmpty()) {
         app::Messenger::Instance().Warning(this, error);
         return false;

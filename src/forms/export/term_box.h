@@ -10,6 +10,7 @@ class QDateEdit;
 class QDialog;
 class QLabel;
 class QPushButton;
+class QPlainTextEdit;
 class QSpinBox;
 
 namespace kelvora::exports {
@@ -25,6 +26,7 @@ public:
     QDateEdit* StartEdit() const { return m_start; }
     QSpinBox* WeeksEdit() const { return m_weeks; }
     QLabel* Summary() const { return m_summary; }
+    QPlainTextEdit* DaysEdit() const { return m_days; }
 
 private:
     void UpdateSummary();
@@ -35,6 +37,7 @@ private:
     QDateEdit* m_start;
     QSpinBox* m_weeks;
     QLabel* m_summary;
+    QPlainTextEdit* m_days;  // holidays and make-up days, one a line
     QPushButton* m_save;
 };
 

@@ -12,10 +12,15 @@ DatedWeek::DatedWeek(const WorkingSet& ws, const term::Term& term, const QDate& 
       m_periods(ws.format.PeriodCount()),
       m_classes(static_cast<int>(ws.classes.size())),
       m_saturday(ws.format.saturday) {
+    // The column whose lessons each day takes: its own, none on a holiday, another weekday's on a
+    // make-up day (调休), when the project teaches that weekday.
+    std::vector<int> source;
     for (int day = 2; day <= m_days + 1; ++day) {
         const QDate date = monday.addDays(term::DayOfWeekOfColumn(day, m_saturday) - 1);
+        const int from = term::ColumnOfDayOfWeek(term.TaughtAs(date), m_saturday, ws.format.sunday);
         m_dates.push_back(date);
-        m_taught.push_back(date >= term.start && date <= term.LastDay());
+        m_taught.push_back(date >= term.start && date <= term.LastDay() && from > 0);
+        source.push_back(from);
     }
     m_cells.resize(static_cast<std::size_t>(m_classes) * m_days * m_periods);
     const bool odd = Odd();
@@ -23,8 +28,9 @@ DatedWeek::DatedWeek(const WorkingSet& ws, const term::Term& term, const QDate& 
         for (int klass = 1; klass <= m_classes; ++klass)
             for (int day = 2; day <= m_days + 1; ++day) {
                 if (!Taught(day)) continue;
+                const int from = source[static_cast<std::size_t>(day - 2)];
                 for (int period = 1; period <= m_periods; ++period)
-                    for (const LessonEntry& e : ws.grid.Cell(day, period, klass)) {
+                    for (const LessonEntry& e : ws.grid.Cell(from, period, klass)) {
                         if ((e.weekValidity == kOddWeeks && !odd) || (e.weekValidity == kEvenWeeks && odd))
                             continue;
                         DatedEntry d;

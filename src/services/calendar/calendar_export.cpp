@@ -171,6 +171,18 @@ std::vector<CalendarEvent> CalendarEvents(const WorkingSet& ws, const term::Term
         ev.begin = times->first;
         ev.end = times->second;
         ev.interval = l.entry.weekValidity == 0 ? 1 : 2;
+        // Holidays and make-up days: a date of the lesson's weekday taught otherwise is left out;
+        // a make-up day taught as the lesson's weekday, in a week of the lesson, is added.
+        auto inLessonWeek = [&](const QDate& date) {
+            const int week = term.WeekOf(date);
+            return week > 0 && (l.entry.weekValidity == 0 || (week % 2 == 1) == (l.entry.weekValidity == 1));
+        };
+        for (const auto& [date, taughtAs] : term.days) {
+            if (date.dayOfWeek() == dayOfWeek && taughtAs != dayOfWeek && date >= first && inLessonWeek(date))
+                ev.exceptDates.push_back(date);
+            if (taughtAs == dayOfWeek && date.dayOfWeek() != dayOfWeek && inLessonWeek(date))
+                ev.extraDates.push_back(date);
+        }
         ev.summary = Summary(ws, owner, l);
         if (l.entry.venue > 0) ev.location = Name(ws.Venue(l.entry.venue).name);
         QString when = (l.day - 2 < dayNames.size() ? dayNames[l.day - 2] : QString()) + u' ' +
@@ -232,6 +244,8 @@ QByteArray CalendarText(const WorkingSet& ws, const term::Term& term, Owner owne
         ics.Line(u"DTEND"_s + tz + LocalText(ev.firstDate, ev.end));
         ics.Line(ev.interval == 1 ? u"RRULE:FREQ=WEEKLY;UNTIL=%1"_s.arg(until)
                                   : u"RRULE:FREQ=WEEKLY;INTERVAL=%1;UNTIL=%2"_s.arg(ev.interval).arg(until));
+        for (const QDate& d : ev.exceptDates) ics.Line(u"EXDATE"_s + tz + LocalText(d, ev.begin));
+        for (const QDate& d : ev.extraDates) ics.Line(u"RDATE"_s + tz + LocalText(d, ev.begin));
         ics.Text(u"SUMMARY"_s, ev.summary);
         if (!ev.location.isEmpty()) ics.Text(u"LOCATION"_s, ev.location);
         ics.Text(u"DESCRIPTION"_s, ev.description);

@@ -40,6 +40,11 @@ struct CalendarEvent {
     QString description;
     int day = 0;  // timetable day column and period of the lesson
     int period = 0;
+    // Dates of the term's holidays and make-up days (调休) on which the weekly lesson does not take
+    // place, and the make-up days on which it takes place besides (their week odd or even as the
+    // lesson is).
+    std::vector<QDate> exceptDates;
+    std::vector<QDate> extraDates;
 };
 
 // Start and end of a period's time text: "08:00-08:45", also with "：", "~", "～", "—", "至".

@@ -234,6 +234,7 @@ QString WriteSlipsPdf(const QString& path, const std::vector<SlipTable>& slips,
         writer.setCreator(QString::fromUtf16(kProgramTitle));
         if (QString e = PaintSlips(writer, slips, settings); !e.isEmpty()) return e;
     }
+    UnifyRadicals(pdf);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
         return u"无法写入文件“%1”：%2"_s.arg(path, file.errorString());

@@ -9,12 +9,26 @@ using workspace::ViewKind;
 
 namespace {
 
+// The lines of one lesson: class, subject, teacher and venue as chosen. A week mark follows the
+// subject (without it, the first line) once rather than every line: "音乐[单周]" over "杨娟"; a
+// dated mark follows the first line.
 QStringList LessonLines(const workspace::NameTable& names, int klass, const LessonEntry& entry,
                         const CellTextOptions& options) {
-    QString text;
-    workspace::AppendLessonLines(text, names, klass, entry, options);
-    if (text.isEmpty()) return {};
-    return text.split(workspace::kCellLineBreak);
+    if (entry.subject <= 0) return {};
+    QStringList lines;
+    qsizetype markAt = 0;
+    if (options.className) lines << names.Class(klass);
+    if (options.subjectName) {
+        markAt = lines.size();
+        lines << names.Subject(entry.subject);
+    }
+    if (options.teacherName && entry.teacher > 0) lines << names.Teacher(entry.teacher);
+    if (options.venueName && entry.venue > 0) lines << names.Venue(entry.venue);
+    if (lines.isEmpty()) return {};
+    // A dated mark ("[代]", "[调]") goes with the first line, as on screen.
+    if (workspace::IsDatedMark(entry.weekValidity)) markAt = 0;
+    lines[markAt] += workspace::WeekMarker(entry.weekValidity);
+    return lines;
 }
 
 }  // namespace
@@ -92,6 +106,8 @@ std::vector<CellLessons> FillViewLessons(const WorkingSet& ws, const workspace::
     }
     return cells;
 }
+
+int KeyLine(const CellTextOptions& options) { return options.subjectName && options.className ? 1 : 0; }
 
 QString JoinLessons(const CellLessons& lessons) {
     QString text;

@@ -15,9 +15,13 @@ namespace kelvora::print {
 // One cell: a block of lines per lesson (an empty list for an empty cell).
 using CellLessons = std::vector<QStringList>;
 
-// The lessons of every body cell of `view`, laid out like FillViewTexts (rows x cols, row-major).
+// The lessons of every body cell of `view` (a lesson's week mark once, after its subject), laid out like FillViewTexts (rows x cols, row-major).
 std::vector<CellLessons> FillViewLessons(const WorkingSet& ws, const workspace::ViewModel& view,
                                          const workspace::CellTextOptions& options);
+
+// Which line of each lesson FillViewLessons makes from `options` names the subject (without the
+// subject, the first): the line a cut cell keeps before the others.
+int KeyLine(const workspace::CellTextOptions& options);
 
 // All lines of a cell, lessons one after another, joined by the cells' line break.
 QString JoinLessons(const CellLessons& lessons);

@@ -29,6 +29,19 @@ QFont FontDialogStart(const FontSetting& current);
 // the one it opened on or another stand-in of it, so that only what the user changed changes.
 FontSetting TakeDialogFont(const FontSetting& current, const QFont& font);
 
+// The unified ideograph that a CJK radical (Kangxi Radicals U+2F00..U+2FDF, CJK Radicals
+// Supplement U+2E80..U+2EFF) stands for, 0 when there is none. Taken from the character's
+// decomposition (the Kangxi block) and, for the radicals without one, from the fonts of the
+// printouts: a font that draws a radical with the glyph of an ideograph makes them one character
+// in its text (⻩ and 黄, ⻢ and 马).
+char16_t UnifiedIdeograph(char16_t radical);
+
+// A PDF written by Qt names each embedded glyph by the lowest code point that maps to it, so CJK
+// fonts that give the radicals the glyphs of the common ideographs make "一" copy and search as
+// the radical "⼀" and "黄" as "⻩". Rewrites the text maps (ToUnicode) of `pdf` in place so that
+// each such radical reads as its ideograph (the same number of hex digits: no offset changes).
+void UnifyRadicals(QByteArray& pdf);
+
 // Points to pixels of 1/96 inch.
 inline double PointsToPixels(double points) { return points * 96.0 / 72.0; }
 

@@ -20,6 +20,10 @@ constexpr double kFooterGap = 8;  // between the table and the footer line
 constexpr double kSideRoom = 20;  // at least 10 pixels beside the table on each side
 constexpr double kSmallestLine = 8 * 1.45;      // a line of 6-point (8-pixel) text
 constexpr double kComfortableLine = 12 * 1.45;  // a line of 9-point (12-pixel) text
+// Left below the footer of a table stretched over its sheet: the note on short week markers and
+// a footnote fit there.
+constexpr double kNoteRoom = 2 * kSmallestLine;
+constexpr double kReadableCell = 4 * 8 + 4;  // four characters of 6-point text and padding
 
 // Heights of the parts around the table.
 struct Frame {
@@ -72,9 +76,13 @@ std::vector<SegmentPart> SegmentParts(const ProjectFormat& f) {
     return {{f.early, u"早自习"}, {f.morning, u"上午"}, {f.afternoon, u"下午"}, {f.evening, u"晚自习"}};
 }
 
+double FullestCellLines(const std::vector<CellLessons>& cells, double room);
+double CellPad(double width);
+
 // The text of a body cell with its lesson blocks.
-TableText BodyText(const QRectF& rect, CellLessons lessons, QString where) {
+TableText BodyText(const QRectF& rect, CellLessons lessons, QString where, int keyLine) {
     TableText t;
+    t.keyLine = keyLine;
     t.rect = rect;
     t.text = JoinLessons(lessons);
     t.lessons = std::move(lessons);
@@ -85,7 +93,7 @@ TableText BodyText(const QRectF& rect, CellLessons lessons, QString where) {
 TimetablePage WeekGridPage(const WorkingSet& ws, const PrintPage& source,
                            const std::vector<CellLessons>& cellsOf, int textCols,
                            const PrintSettings& settings, const PageOptions& options, QSizeF area,
-                           bool fill) {
+                           bool fill, int keyLine) {
     TimetablePage page;
     page.source = source;
     page.area = area;
@@ -105,8 +113,13 @@ TimetablePage WeekGridPage(const WorkingSet& ws, const PrintPage& source,
     const double widthUnits = 1 + 3.0 / 8.0 + 1.5 + days;
     if (fill && periods >= 0) {
         w = std::max(1.0, (area.width() - kSideRoom) / widthUnits);
-        h = std::max(1.0, (area.height() - f.Fixed()) / (periods + 1));
+        // Grids sharing a sheet leave room for a footnote below each; a lone one has big cells.
+        const double notes = settings.gridsPerSheet > 1 ? kNoteRoom : 0;
+        h = std::max(1.0, (area.height() - f.Fixed() - notes) / (periods + 1));
     }
+    // A lone grid stretched over its sheet: the text grows with the cells (never shrinks here).
+    if (fill && settings.gridsPerSheet <= 1)
+        page.textGrowth = std::max(1.0, std::min(w / std::max(1, settings.colW), h / std::max(1, settings.rowH)));
     const double labelW = w;
     const double numberW = fill ? 3.0 * w / 8.0 : std::round(3.0 * w / 8.0);
     const double timeW = 1.5 * w;
@@ -133,6 +146,36 @@ TimetablePage WeekGridPage(const WorkingSet& ws, const PrintPage& source,
             const double share = std::min(1.0, spare / wanted);
             for (int p = 1; p <= periods; ++p)
                 heights[static_cast<size_t>(p)] = h + (need[static_cast<size_t>(p)] - h) * share;
+        }
+    } else if (periods > 0) {
+        // Stretched over the sheet (or its part of one): the periods share the height by what
+        // their fullest cells need in the smallest text, so that a period of odd- and even-week
+        // lessons is not cut while the others have room to spare.
+        std::vector<double> need(heights.size(), 0);
+        double total = 0;
+        for (int p = 1; p <= periods; ++p) {
+            std::vector<CellLessons> row;
+            for (int d = 2; d <= days + 1; ++d) {
+                const size_t i = static_cast<size_t>(p * textCols + d);
+                if (i < cellsOf.size()) row.push_back(cellsOf[i]);
+            }
+            const double lines = std::max(1.0, FullestCellLines(row, w - 2 * CellPad(w)));
+            need[static_cast<size_t>(p)] = lines * kSmallestLine + 2 * CellPad(w) + 1;
+            total += need[static_cast<size_t>(p)];
+        }
+        // Too little height for all: every period keeps one line (its number and time), the
+        // rest goes by what each needs beyond that.
+        const double body = periods * h;
+        const double least = kSmallestLine + 2 * CellPad(w) + 1;
+        for (int p = 1; p <= periods; ++p) {
+            const double n = need[static_cast<size_t>(p)];
+            double& height = heights[static_cast<size_t>(p)];
+            if (total <= body)
+                height = n + (body - total) / periods;
+            else if (body > periods * least)
+                height = least + (body - periods * least) * (n - least) / std::max(1e-6, total - periods * least);
+            else
+                height = h;
         }
     }
     std::vector<double> tops(static_cast<size_t>(periods + 2), 0);
@@ -200,7 +243,8 @@ TimetablePage WeekGridPage(const WorkingSet& ws, const PrintPage& source,
             if (i < cellsOf.size() && !cellsOf[i].empty())
                 cells.push_back(BodyText(QRectF(xDays + (d - 2) * w, y, w, rowH), cellsOf[i],
                                          dayNamesForNotes.value(d - 2) + u"第"_s +
-                                             QString::number(numbers[static_cast<size_t>(p - 1)]) + u"节"_s));
+                                             QString::number(numbers[static_cast<size_t>(p - 1)]) + u"节"_s,
+                                         keyLine));
         }
     }
     return page;
@@ -245,15 +289,31 @@ double SmallestWidth(const QString& line) {
     return width;
 }
 
-// Lines of the fullest cell when each line is wrapped to `room` pixels at 6 points.
-int FullestCellLines(const std::vector<CellLessons>& cells, double room) {
-    int most = 0;
+// Room beside the text of a cell `width` wide, as the painter leaves it.
+double CellPad(double width) { return std::clamp(width * 0.04, 0.5, 2.0); }
+
+// Lines (in units of one line, the gaps between lessons included) of the fullest cell when each
+// line is wrapped to `room` pixels at 6 points; a line with a week mark counts in the short form
+// ("音乐单") when that takes fewer lines, as the painter then prints it.
+double FullestCellLines(const std::vector<CellLessons>& cells, double room) {
+    double most = 0;
+    room = std::max(room, 8.0);
+    // A wrapped line breaks between whole pieces ("(5)班", "[双周]"), so its lines are filled to
+    // about four fifths.
+    auto linesOf = [room](const QString& line) {
+        const double width = SmallestWidth(line);
+        return width <= room ? 1 : static_cast<int>(std::ceil(width / (room * 0.8) - 1e-9));
+    };
     for (const CellLessons& cell : cells) {
-        int n = 0;
-        for (const QStringList& lesson : cell)
-            for (const QString& line : lesson)
-                n += std::max(1,
-                              static_cast<int>(std::ceil(SmallestWidth(line) / std::max(room, 8.0) - 1e-9)));
+        double n = 0;
+        for (const QStringList& lesson : cell) {
+            if (n > 0) n += 0.3;
+            for (const QString& line : lesson) {
+                QString compact = line;
+                compact.replace(u"[单周]"_s, u"单"_s).replace(u"[双周]"_s, u"双"_s);
+                n += std::min(linesOf(line), linesOf(compact));
+            }
+        }
         most = std::max(most, n);
     }
     return most;
@@ -283,42 +343,81 @@ std::vector<TimetablePage> OverviewPages(const WorkingSet& ws, const PrintPage& 
                                          const workspace::ViewModel& view,
                                          const std::vector<CellLessons>& cellsOf,
                                          const PrintSettings& settings, const PageOptions& options,
-                                         QSizeF area) {
+                                         QSizeF area, int keyLine) {
     const ProjectFormat& fmt = ws.format;
     const int days = fmt.DayCount();
     const int periods = std::max(0, fmt.PeriodCount());
     const int items = static_cast<int>(view.items.size());
     const OverviewFit fit = FitOf(settings, source.kind);
+    const int textCols = view.layout.cols;
+    const Frame f = FrameOf(settings);
+    QStringList names;
+    for (int i = 0; i < items; ++i) names << ItemName(ws, source.kind, view.items[static_cast<size_t>(i)]);
+    double widestName = SmallestWidth(OverviewHeader(source.kind));
+    for (const QString& n : names) widestName = std::max(widestName, SmallestWidth(n));
+
     double w = settings.colW;
     double h = settings.rowH;
+    double nameW = 2 * w;
     if (fit != OverviewFit::None) {
         const QSizeF cell = FittedCell(ws, items, fit, settings, area);
-        w = cell.width();
         h = cell.height();
+        // The name column holds the longest name on one line of the smallest text (up to a
+        // quarter of the width); the period columns share the rest.
+        nameW = std::max(2 * cell.width(), std::min(widestName * 1.05 + 6, area.width() / 4));
+        w = std::max(1.0, (area.width() - kSideRoom - nameW) / std::max(1, days * periods));
     }
-    const int textCols = view.layout.cols;
-    // Row heights: fitted to the page width, a row grows to hold its fullest cell at 6 points.
-    std::vector<double> rowH(static_cast<size_t>(items), h);
-    if (fit == OverviewFit::Width)
-        for (int i = 0; i < items; ++i) {
-            const auto first =
-                cellsOf.begin() + std::min<std::ptrdiff_t>((2 + i) * textCols, std::ssize(cellsOf));
-            const auto last =
-                cellsOf.begin() + std::min<std::ptrdiff_t>((3 + i) * textCols, std::ssize(cellsOf));
-            const int lines = FullestCellLines(std::vector<CellLessons>(first, last), w - 2);
-            rowH[static_cast<size_t>(i)] = std::max(h, lines * kSmallestLine + 4);
-        }
-    const double nameW = 2 * w;
     const double dayW = periods * w;
-    const Frame f = FrameOf(settings);
 
     // Scale only when one day (or one row) does not fit; then split at days and rows.
     const double scale =
         fit != OverviewFit::None
             ? 1.0
             : std::min({1.0, area.width() / (nameW + dayW + kSideRoom), area.height() / (f.Fixed() + 3 * h)});
+    // One line of the smallest text as printed, in pixels of this page, with the cell's padding.
+    const double line = kSmallestLine / scale;
+    const double oneLine = line + 2 * CellPad(w) + 1;
+    const double headerLine = line + 2 * CellPad(dayW) + 1;
+    auto linesFor = [&](const QString& text, double width) {
+        return std::max(1, static_cast<int>(std::ceil(SmallestWidth(text) / scale / std::max(width - 4, 8.0) - 1e-9)));
+    };
+    // Header rows: the day names, and the period labels ("上1", "下5", ...) that may need two lines
+    // in very narrow columns.
+    const double dayRowH = std::max(h, headerLine);
+    int labelLines = 1;
+    for (int p = 1; p <= periods; ++p) labelLines = std::max(labelLines, linesFor(OverviewPeriodLabel(fmt, p), w));
+    const double labelRowH = std::max(h, labelLines * line + 2 * CellPad(w) + 1);
+    const double headerH = dayRowH + labelRowH;
+
+    // Row heights: each row holds its name and its fullest cell in the smallest text. Fitted to
+    // the page, rows share the height when they all fit on the sheet, and otherwise go on to
+    // further sheets under repeated header rows.
+    std::vector<double> rowH(static_cast<size_t>(items), h);
+    std::vector<double> need(static_cast<size_t>(items), oneLine);
+    for (int i = 0; i < items; ++i) {
+        const auto first = cellsOf.begin() + std::min<std::ptrdiff_t>((2 + i) * textCols, std::ssize(cellsOf));
+        const auto last = cellsOf.begin() + std::min<std::ptrdiff_t>((3 + i) * textCols, std::ssize(cellsOf));
+        const double lines =
+            std::max(FullestCellLines(std::vector<CellLessons>(first, last), (w - 2 * CellPad(w)) * scale),
+                     static_cast<double>(linesFor(names.value(i), nameW)));
+        need[static_cast<size_t>(i)] = lines * line + 2 * CellPad(nameW) + 1;
+    }
     const double bandW = area.width() / scale;
     const double bandH = area.height() / scale;
+    const double rowRoom = bandH - f.Fixed() - headerH + 1e-6;
+    if (fit == OverviewFit::Page) {
+        double total = 0;
+        for (double n : need) total += n;
+        const double spare = rowRoom - kNoteRoom - total;
+        for (int i = 0; i < items; ++i) {
+            const double n = need[static_cast<size_t>(i)];
+            const double stretched = spare > 0 && total > 0 ? n + spare * n / total : n;
+            rowH[static_cast<size_t>(i)] = std::min(stretched, std::max(n, 2.0 * std::max<double>(settings.rowH, w)));
+        }
+    } else {
+        for (int i = 0; i < items; ++i)
+            rowH[static_cast<size_t>(i)] = std::max(h, need[static_cast<size_t>(i)]);
+    }
     const int daysPerPart =
         fit != OverviewFit::None
             ? std::max(days, 1)
@@ -326,7 +425,6 @@ std::vector<TimetablePage> OverviewPages(const WorkingSet& ws, const PrintPage& 
                          std::max(days, 1));
     // Rows of each part: as many as the sheet holds below the two header rows (at least one).
     std::vector<std::pair<int, int>> rowRanges;  // first item, count
-    const double rowRoom = bandH - f.Fixed() - 2 * h + 1e-6;
     for (int i = 0; i < items;) {
         int n = 0;
         double used = 0;
@@ -339,7 +437,6 @@ std::vector<TimetablePage> OverviewPages(const WorkingSet& ws, const PrintPage& 
     const int dayParts = (days + daysPerPart - 1) / daysPerPart;
     const int rowParts = static_cast<int>(rowRanges.size());
     const QStringList dayNames = workspace::DayHeaders(fmt);
-    const std::vector<int> numbers = workspace::PeriodNumbers(fmt);
 
     std::vector<TimetablePage> pages;
     for (int rp = 0; rp < rowParts; ++rp) {
@@ -359,39 +456,36 @@ std::vector<TimetablePage> OverviewPages(const WorkingSet& ws, const PrintPage& 
             page.footer = FooterText(options.date);
             page.leftHeading = OverviewSubject(ws, source);
             if (page.parts > 1) page.rightHeading = u"第%1部分 共%2部分"_s.arg(page.part).arg(page.parts);
-            const QSizeF size(nameW + dayCount * dayW, 2 * h + rowsHeight);
+            const QSizeF size(nameW + dayCount * dayW, headerH + rowsHeight);
             const QPointF o = PlaceAround(page, f, bandW, size);
             const double right = o.x() + size.width();
             const double bottom = o.y() + size.height();
             auto& lines = page.table.lines;
             auto& cells = page.table.texts;
 
-            cells.push_back({QRectF(o.x(), o.y(), nameW, 2 * h), OverviewHeader(source.kind), true, {}, {}});
+            cells.push_back({QRectF(o.x(), o.y(), nameW, headerH), OverviewHeader(source.kind), true, {}, {}});
             lines.emplace_back(o.x() + nameW, o.y(), o.x() + nameW, bottom);
-            lines.emplace_back(o.x() + nameW, o.y() + h, right, o.y() + h);
-            lines.emplace_back(o.x(), o.y() + 2 * h, right, o.y() + 2 * h);
+            lines.emplace_back(o.x() + nameW, o.y() + dayRowH, right, o.y() + dayRowH);
+            lines.emplace_back(o.x(), o.y() + headerH, right, o.y() + headerH);
             for (int k = 0; k < dayCount; ++k) {
                 const int d = firstDay + k;
                 const double x = o.x() + nameW + k * dayW;
                 if (k > 0) lines.emplace_back(x, o.y(), x, bottom);
-                cells.push_back({QRectF(x, o.y(), dayW, h), dayNames.value(d - 2), true, {}, {}});
+                cells.push_back({QRectF(x, o.y(), dayW, dayRowH), dayNames.value(d - 2), true, {}, {}});
                 for (int p = 1; p <= periods; ++p) {
                     const double px = x + (p - 1) * w;
-                    if (p > 1) lines.emplace_back(px, o.y() + h, px, bottom);
-                    cells.push_back({QRectF(px, o.y() + h, w, h),
-                                     QString::number(numbers[static_cast<size_t>(p - 1)]),
-                                     true,
-                                     {},
-                                     {}});
+                    if (p > 1) lines.emplace_back(px, o.y() + dayRowH, px, bottom);
+                    cells.push_back(
+                        {QRectF(px, o.y() + dayRowH, w, labelRowH), OverviewPeriodLabel(fmt, p), true, {}, {}});
                 }
             }
-            double y = o.y() + 2 * h;
+            double y = o.y() + headerH;
             for (int i = 0; i < itemCount; ++i) {
                 const int index = firstItem + i;
                 if (i > 0) y += rowH[static_cast<size_t>(index - 1)];
                 const double itemH = rowH[static_cast<size_t>(index)];
                 if (i > 0) lines.emplace_back(o.x(), y, right, y);
-                const QString itemName = ItemName(ws, source.kind, view.items[static_cast<size_t>(index)]);
+                const QString& itemName = names[index];
                 cells.push_back({QRectF(o.x(), y, nameW, itemH), itemName, true, {}, {}});
                 for (int k = 0; k < dayCount; ++k) {
                     const int d = firstDay + k;
@@ -401,8 +495,7 @@ std::vector<TimetablePage> OverviewPages(const WorkingSet& ws, const PrintPage& 
                         if (t < cellsOf.size() && !cellsOf[t].empty())
                             cells.push_back(BodyText(
                                 QRectF(o.x() + nameW + k * dayW + (p - 1) * w, y, w, itemH), cellsOf[t],
-                                itemName + u" "_s + dayNames.value(d - 2) + u"第"_s +
-                                    QString::number(numbers[static_cast<size_t>(p - 1)]) + u"节"_s));
+                                itemName + u" "_s + dayNames.value(d - 2) + OverviewPeriodLabel(fmt, p), keyLine));
                     }
                 }
             }
@@ -421,6 +514,16 @@ QSizeF PrintableAreaPx(const QPageLayout& layout) {
 
 QString FooterText(const QString& date) {
     return u"《"_s + QString::fromUtf16(kProgramTitle) + u"》制作 "_s + date;
+}
+
+QString OverviewPeriodLabel(const ProjectFormat& format, int period) {
+    const std::vector<int> numbers = workspace::PeriodNumbers(format);
+    if (period < 1 || period > static_cast<int>(numbers.size())) return {};
+    const QString number = QString::number(numbers[static_cast<size_t>(period - 1)]);
+    if (period <= format.early) return u"早"_s + number;
+    if (period <= format.early + format.morning) return u"上"_s + number;
+    if (period <= format.early + format.morning + format.afternoon) return u"下"_s + number;
+    return u"晚"_s + number;
 }
 
 std::pair<QString, QString> HeadingFields(const WorkingSet& ws, const PrintPage& page) {
@@ -485,12 +588,18 @@ QPageLayout RunPageLayout(const WorkingSet& ws, const std::vector<PrintPage>& ti
         if (fit == OverviewFit::None) continue;
         anyFit = true;
         const int items = OverviewItemCount(ws, t);
+        // Rows that cannot share one sheet at a line each go on to further sheets: then the width
+        // of the cells counts up to what holds a name of four characters in the smallest text,
+        // and beyond that the taller sheet, which takes more rows.
         auto quality = [&](bool wide) {
-            const QSizeF cell =
-                FittedCell(ws, items, fit, settings, PrintableAreaPx(OverviewPageLayoutOf(settings, wide)));
-            return fit == OverviewFit::Page
-                       ? std::min(cell.width() / settings.colW, cell.height() / settings.rowH)
-                       : cell.width() / settings.colW;
+            const QSizeF area = PrintableAreaPx(OverviewPageLayoutOf(settings, wide));
+            const QSizeF cell = FittedCell(ws, items, fit, settings, area);
+            const bool oneSheet = cell.height() >= kSmallestLine + 4;
+            if (fit == OverviewFit::Page && oneSheet)
+                return std::min(cell.width() / settings.colW, cell.height() / settings.rowH);
+            if (fit == OverviewFit::Page)
+                return std::min(cell.width(), kReadableCell) / settings.colW + area.height() * 1e-6;
+            return cell.width() / settings.colW;
         };
         portrait = portrait == 0 ? quality(false) : std::min(portrait, quality(false));
         landscape = landscape == 0 ? quality(true) : std::min(landscape, quality(true));
@@ -507,10 +616,11 @@ std::vector<TimetablePage> BuildTimetablePages(const WorkingSet& ws, const Print
     const std::vector<CellLessons> lessons = FillViewLessons(ws, view, cells);
     if (workspace::IsWeekGrid(timetable.kind)) {
         const bool fill = settings.fillPage || settings.gridsPerSheet > 1;
-        return {WeekGridPage(ws, timetable, lessons, view.layout.cols, settings, options, area, fill)};
+        return {WeekGridPage(ws, timetable, lessons, view.layout.cols, settings, options, area, fill,
+                             KeyLine(cells))};
     }
     if (workspace::IsOverview(timetable.kind))
-        return OverviewPages(ws, timetable, view, lessons, settings, options, area);
+        return OverviewPages(ws, timetable, view, lessons, settings, options, area, KeyLine(cells));
     return {};
 }
 

@@ -56,6 +56,7 @@ struct TableText {
     bool header = false;  // a heading cell (day names, period labels, names of an overview)
     std::vector<QStringList> lessons;  // body cells: the lines of each lesson, stacked in this order
     QString where;                     // body cells: the row, day and period, for a footnote
+    int keyLine = 0;  // body cells: the line of each lesson that a cut keeps first (the subject)
 };
 
 struct PageTable {
@@ -72,6 +73,7 @@ struct TimetablePage {
     int part = 1;      // part of a split overview, 1..parts
     int parts = 1;
     double scale = 1;  // page pixels -> printable-area pixels
+    double textGrowth = 1;  // a grid stretched to fill its sheet: the table text grows with its cells
     QRectF titleRect;
     QString title;  // the project's name
     QRectF leftHeadingRect, rightHeadingRect;
@@ -100,6 +102,11 @@ QSizeF PrintableAreaPx(const QPageLayout& layout);
 
 // The footer line: "《" + program title + "》制作 " + date.
 QString FooterText(const QString& date);
+
+// The label of a period in an overview's header row: the segment's first character and the
+// period's number, "早1", "上1" .. "上4", "下5" .. "下8", "晚1", so that the periods of one day
+// can be told apart without the week grid's segment column.
+QString OverviewPeriodLabel(const ProjectFormat& format, int period);
 
 // The two heading fields of a week grid (left and right).
 std::pair<QString, QString> HeadingFields(const WorkingSet& ws, const PrintPage& page);

@@ -133,6 +133,7 @@ const std::vector<TableSpec>& CopiedTables() {
          true},
         // The term (a schema extension) travels with its project.
         {"KBTerm", "KBTermID", {{"XQKSRQ", Ref::None}, {"XQZS", Ref::None}}, Ref::None, false},
+        {"KBTermDay", "KBTermDayID", {{"RQ", Ref::None}, {"XQ", Ref::None}}, Ref::None, false},
         // Absences and dated changes (schema extensions) travel with their project too.
         {"KBAbsence",
          "KBAbsenceID",
