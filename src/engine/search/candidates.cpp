@@ -79,7 +79,8 @@ bool ProgressRuleApplies(const WorkingSet& ws, int planRow, int segment, int len
     if (FindConsecutiveRule(ws, row.klass, row.subject).found) return false;
     for (const PlanRow& other : ws.plan)
         if (other.grade == row.grade && other.klass != row.klass && other.subject == row.subject &&
-            other.teacher == row.teacher)
+            other.teacher == row.teacher && !FindConsecutiveRule(ws, other.klass, other.subject).found &&
+            !TaughtTogether(ws, row.klass, other.klass, row.subject, row.teacher))
             return true;
     return false;
 }
@@ -341,7 +342,9 @@ Window FindProgressWindow(const WorkingSet& ws, int grade, int klass, int subjec
     std::vector<int> rows;
     for (std::size_t i = 0; i < ws.plan.size(); ++i) {
         const PlanRow& row = ws.plan[i];
-        if (row.grade == grade && row.klass != klass && row.subject == subject && row.teacher == teacher)
+        if (row.grade == grade && row.klass != klass && row.subject == subject && row.teacher == teacher &&
+            !FindConsecutiveRule(ws, row.klass, row.subject).found &&
+            !TaughtTogether(ws, klass, row.klass, subject, teacher))
             rows.push_back(static_cast<int>(i) + 1);
     }
     return FindProgressWindowOf(ws, rows, subject, teacher, k, range);
@@ -470,6 +473,22 @@ RankingLookups::RankingLookups(const WorkingSet& ws) {
         for (std::size_t m = i; m < j; ++m) m_rows[static_cast<std::size_t>(order[m])].partner = twoTeachers;
         i = j;
     }
+    // A class whose subject comes in blocks is placed without looking at its parallel classes, so
+    // it keeps none of them in step either: it is no one's parallel class (the linked-lessons rule
+    // and the audit say the same).
+    // Classes taught together in one combined-class group are one class for it: they are in step
+    // by being together, not parallel classes.
+    std::vector<std::uint8_t> blocks(ws.plan.size(), 0);
+    std::vector<std::string> groupOf(ws.plan.size());
+    for (std::size_t i = 0; i < ws.plan.size(); ++i) {
+        const PlanRow& r = ws.plan[i];
+        blocks[i] = FindConsecutiveRule(ws, r.klass, r.subject).found ? 1 : 0;
+        if (!ws.combined.empty()) groupOf[i] = FindCombinedGroup(ws, r.klass, r.subject, r.teacher).group;
+    }
+    auto together = [&](int a, int b) {
+        const std::string& g = groupOf[static_cast<std::size_t>(a)];
+        return !g.empty() && g == groupOf[static_cast<std::size_t>(b)];
+    };
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         return std::tuple(row(a).grade, row(a).subject, row(a).teacher, a) <
                std::tuple(row(b).grade, row(b).subject, row(b).teacher, b);
@@ -483,7 +502,8 @@ RankingLookups::RankingLookups(const WorkingSet& ws) {
         if (row(order[i]).teacher != 0)
             for (std::size_t m = i; m < j; ++m)
                 for (std::size_t o = i; o < j; ++o)
-                    if (row(order[o]).klass != row(order[m]).klass)
+                    if (row(order[o]).klass != row(order[m]).klass && !blocks[static_cast<std::size_t>(order[o])] &&
+                        !together(order[m], order[o]))
                         m_rows[static_cast<std::size_t>(order[m])].parallelRows.push_back(order[o] + 1);
         i = j;
     }
