@@ -59,6 +59,9 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
         };
         auto tie = [&](bool group, bool ownFirst, int klass, int subject, int teacher) {
             Tie t;
+            t.klass = klass;
+            t.subject = subject;
+            t.teacher = teacher;
             t.group = group;
             t.ownFirst = ownFirst;
             t.other = cellsOf(klass, subject, teacher);
@@ -222,6 +225,25 @@ int LinkedLessons::Excess(const Tie& tie, int added, int met) const {
         toPlace = ownShare - ownLessons;
     }
     return std::max(0, alone - toPlace);
+}
+
+bool LinkedLessons::JoinableTies(int day, int period, int length) const {
+    const int ownShare = std::max(m_ownPlanned, static_cast<int>(m_ownAt.size()) + length);
+    for (const Tie& t : m_ties) {
+        if (!t.group || t.ownFirst || t.otherShare > ownShare) continue;  // the other class need not come
+        const ClassRow& klass = m_ws.Class(t.klass);
+        const SubjectRow* subject =
+            t.subject >= 1 && t.subject <= static_cast<int>(m_ws.subjects.size()) ? &m_ws.Subject(t.subject) : nullptr;
+        for (int p = period; p < period + length; ++p) {
+            if (std::binary_search(t.other.begin(), t.other.end(), At(day, p))) continue;
+            if ((klass.restriction && klass.restriction->At(day, p) == kForbidden) ||
+                (subject && subject->restriction && subject->restriction->At(day, p) == kForbidden))
+                return false;
+            for (const LessonEntry& e : m_ws.grid.Cell(day, p, t.klass))
+                if (e.manual != 0) return false;
+        }
+    }
+    return true;
 }
 
 bool LinkedLessons::Breaks(bool group, int day, int period, int length) const {

@@ -48,6 +48,10 @@ public:
     Rule Judge(int day, int period, int length) const {
         return m_bindsNothing ? Rule::Ok : JudgeBound(day, period, length);
     }
+    // Whether the classes of the group that must still join a new lesson there can ever come: a
+    // lesson placed by hand in such a class at that time, or its "×", keeps it away for good. The
+    // search leaves such positions out (they lead nowhere); the rule itself allows them.
+    bool Joinable(int day, int period, int length) const { return m_ties.empty() || JoinableTies(day, period, length); }
 
 private:
     Rule JudgeBound(int day, int period, int length) const;
@@ -87,7 +91,9 @@ private:
     };
 
     // A pair of members whose lessons must meet, one of them the placed row.
+    bool JoinableTies(int day, int period, int length) const;
     struct Tie {
+        int klass = 0, subject = 0, teacher = 0;  // the other member
         bool group = true;       // a combined-class group, else a second teacher
         bool ownFirst = true;    // the placed row's lessons meet the other's, else the other's meet ours
         std::vector<int> other;  // the other member's lesson cells in the segment, in week order

@@ -412,6 +412,7 @@ private:
         for (std::size_t i = 0; i < depth; ++i) positions[i] = {m_records[i].day, m_records[i].period};
         bool stopped = false;
         int left = RepairRound(items, positions, stopped);
+        if (left > 0 && !stopped && !m_doomed && CompleteAround(items, positions)) left = 0;
         if (left > 0 && !stopped && !m_doomed) {
             const BackendResult sat =
                 CompleteBySat(*m_placer, m_options.settings, items, positions, Limits());
@@ -446,6 +447,47 @@ private:
         }
         const End end = !stopped ? End::NoSolution : Cancelled() ? End::Cancelled : End::TimeLimit;
         return Finish(items, positions, end);
+    }
+
+    // The solver on the neighbourhood of the unplaced lessons first: the lessons of their classes
+    // and teachers, and of the rows tied to those (groups, second teachers), the rest of the
+    // segment held where it stands. A few hundred lessons instead of the whole segment: an
+    // answer in milliseconds where the whole takes seconds. Nothing found there proves nothing;
+    // the whole segment follows. Returns whether every item is placed.
+    bool CompleteAround(const std::vector<WorkItem>& items, std::vector<ItemPosition>& positions) {
+        const WorkingSet& ws = m_ws;
+        std::vector<std::uint8_t> classIn(ws.classes.size() + 1, 0), teacherIn(ws.teachers.size() + 1, 0);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (!positions[i].Placed()) {
+                const PlanRow& r = ws.plan[static_cast<std::size_t>(items[i].planRow - 1)];
+                classIn[static_cast<std::size_t>(r.klass)] = 1;
+                if (r.teacher > 0) teacherIn[static_cast<std::size_t>(r.teacher)] = 1;
+            }
+        // Rows tied to a chosen class's rows come along: their classes join.
+        for (int round = 0; round < 2; ++round)
+            for (const CombinedRow& c : ws.combined) {
+                if (c.klass < 1 || c.klass > static_cast<int>(ws.classes.size()) || !classIn[static_cast<std::size_t>(c.klass)])
+                    continue;
+                for (const CombinedRow& o : ws.combined)
+                    if (o.group == c.group && o.klass >= 1 && o.klass <= static_cast<int>(ws.classes.size()))
+                        classIn[static_cast<std::size_t>(o.klass)] = 1;
+            }
+        std::vector<std::size_t> chosen;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const PlanRow& r = ws.plan[static_cast<std::size_t>(items[i].planRow - 1)];
+            if (classIn[static_cast<std::size_t>(r.klass)] || (r.teacher > 0 && teacherIn[static_cast<std::size_t>(r.teacher)]))
+                chosen.push_back(i);
+        }
+        if (chosen.size() * 10 > items.size() * 6) return false;  // hardly smaller than the whole
+        std::vector<WorkItem> part;
+        std::vector<ItemPosition> at;
+        for (const std::size_t i : chosen) {
+            part.push_back(items[i]);
+            at.push_back(positions[i]);
+        }
+        const BackendResult sat = CompleteBySat(*m_placer, m_options.settings, part, at, Limits());
+        for (std::size_t k = 0; k < chosen.size(); ++k) positions[chosen[k]] = at[k];
+        return sat.end == BackendResult::End::Placed;
     }
 
     // One run of the repair from `positions`; the state it leaves is put back in week order, so

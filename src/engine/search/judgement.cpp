@@ -174,6 +174,7 @@ Rule ItemJudge::LinkedRule(int d, int p) const {
 }
 
 bool ItemJudge::InRunOrder(int d, int p) const {
+    if (!m_linked.Joinable(d, p, m_item.length)) return false;
     return !(m_progress && m_settings.subjectProgress == 1 && !InProgressWindow(d, p));
 }
 

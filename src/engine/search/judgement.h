@@ -51,7 +51,8 @@ public:
     // a row placed (k = its lessons placed + 1) goes between the (k-1)-th and (k+1)-th lessons of
     // the parallel classes. Judge() numbers lessons by their place in the week instead; a search
     // that keeps to this order never renumbers a lesson it placed. Combined groups and second
-    // teachers need no order: their rule passes every part of a timetable that keeps it.
+    // teachers need no order: their rule passes every part of a timetable that keeps it; only
+    // positions where a class that must join can never come are left out.
     bool InRunOrder(int day, int period) const;
 
     // Facts the ranking reuses.
