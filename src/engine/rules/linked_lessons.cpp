@@ -174,6 +174,22 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
     }
 }
 
+void LinkedLessons::MovedFrom(int day, int period, int length, bool automatic) {
+    if (!m_progress || m_parallels.empty()) return;
+    std::vector<Cell> cells;
+    const int first = At(day, period);
+    auto it = m_ownCells.begin();
+    for (; it != m_ownCells.end() && it->at < first; ++it) cells.push_back(*it);
+    for (int i = 0; i < length; ++i) cells.push_back({first + i, i > 0, automatic && length <= 1});
+    for (; it != m_ownCells.end(); ++it) cells.push_back(*it);
+    const Sequence before = InOrder(cells);
+    for (Parallel& par : m_parallels) {
+        if (par.bindsUs) par.oursOut = OutOfStep(before, par.lessons);
+        if (par.boundByUs) par.theirsOut = OutOfStep(par.lessons, before);
+    }
+    m_bindsNothing = false;
+}
+
 LinkedLessons::Sequence LinkedLessons::InOrder(const std::vector<Cell>& cells) {
     Sequence s;
     InOrder(cells, s);

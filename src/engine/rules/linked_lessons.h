@@ -48,6 +48,11 @@ public:
     Rule Judge(int day, int period, int length) const {
         return m_bindsNothing ? Rule::Ok : JudgeBound(day, period, length);
     }
+    // For a lesson moved from (day, period..period+length-1), taken out of the grid this judge was
+    // built on: what was out of step before is what was so with the lesson still there, so a move
+    // that leaves a parallel class out of step is refused even where taking the lesson out alone
+    // would have done so already.
+    void MovedFrom(int day, int period, int length, bool automatic);
     // Whether the classes of the group that must still join a new lesson there can ever come: a
     // lesson placed by hand in such a class at that time, or its "×", keeps it away for good. The
     // search leaves such positions out (they lead nowhere); the rule itself allows them.

@@ -55,6 +55,10 @@ public:
     // positions where a class that must join can never come are left out.
     bool InRunOrder(int day, int period) const;
 
+    // Judges a lesson of the row moved from (day, period), taken out of the grid the judge was
+    // built on, against the timetable as it was with the lesson there (LinkedLessons::MovedFrom).
+    void MovedFrom(int day, int period, bool automatic) { m_linked.MovedFrom(day, period, m_item.length, automatic); }
+
     // Facts the ranking reuses.
     const PeriodRange& Range() const { return m_range; }
     bool HasProgressRule() const { return m_progress; }
