@@ -50,13 +50,6 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
                     if (Holds(ws.grid.Cell(d, p, klass), subject, teacher)) cells.push_back(At(d, p));
             return cells;
         };
-        auto planned = [&](int klass, int subject, int teacher) {
-            int n = 0;
-            for (const PlanRow& r : ws.plan)
-                if (r.klass == klass && r.subject == subject && r.teacher == teacher)
-                    n += r.planned[static_cast<std::size_t>(segment)];
-            return n;
-        };
         auto tie = [&](bool group, bool ownFirst, int klass, int subject, int teacher) {
             Tie t;
             t.klass = klass;
@@ -65,7 +58,6 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
             t.group = group;
             t.ownFirst = ownFirst;
             t.other = cellsOf(klass, subject, teacher);
-            t.otherShare = std::max(planned(klass, subject, teacher), static_cast<int>(t.other.size()));
             m_ties.push_back(std::move(t));
         };
         // The first row of each other class in a group.
@@ -111,8 +103,15 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
         }
         if (!m_ties.empty()) {
             m_ownAt = cellsOf(m_klass, m_subject, m_teacher);
-            m_ownPlanned = planned(m_klass, m_subject, m_teacher);
+            // The plan counts of the placed row and of every tied member, in one pass over the plan.
+            const auto seg = static_cast<std::size_t>(segment);
+            for (const PlanRow& r : ws.plan) {
+                if (r.klass == m_klass && r.subject == m_subject && r.teacher == m_teacher) m_ownPlanned += r.planned[seg];
+                for (Tie& t : m_ties)
+                    if (r.klass == t.klass && r.subject == t.subject && r.teacher == t.teacher) t.otherShare += r.planned[seg];
+            }
             for (Tie& t : m_ties) {
+                t.otherShare = std::max(t.otherShare, static_cast<int>(t.other.size()));
                 const std::vector<int>& first = t.ownFirst ? m_ownAt : t.other;
                 const std::vector<int>& second = t.ownFirst ? t.other : m_ownAt;
                 for (const int at : first)

@@ -1,6 +1,7 @@
 #include "engine/search/candidates.h"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 #include "engine/rules/checks.h"
@@ -479,15 +480,21 @@ RankingLookups::RankingLookups(const WorkingSet& ws) {
     // Classes taught together in one combined-class group are one class for it: they are in step
     // by being together, not parallel classes.
     std::vector<std::uint8_t> blocks(ws.plan.size(), 0);
-    std::vector<std::string> groupOf(ws.plan.size());
-    for (std::size_t i = 0; i < ws.plan.size(); ++i) {
-        const PlanRow& r = ws.plan[i];
-        blocks[i] = FindConsecutiveRule(ws, r.klass, r.subject).found ? 1 : 0;
-        if (!ws.combined.empty()) groupOf[i] = FindCombinedGroup(ws, r.klass, r.subject, r.teacher).group;
-    }
+    for (std::size_t i = 0; i < ws.plan.size(); ++i)
+        blocks[i] = FindConsecutiveRule(ws, ws.plan[i].klass, ws.plan[i].subject).found ? 1 : 0;
+    // The first group of each (class, subject, teacher), as FindCombinedGroup finds it.
+    std::map<std::tuple<int, int, int>, const std::string*> firstGroup;
+    for (const CombinedRow& c : ws.combined) firstGroup.try_emplace({c.klass, c.subject, c.teacher}, &c.group);
+    auto groupOfRow = [&](int i) -> const std::string* {
+        if (firstGroup.empty()) return nullptr;
+        const PlanRow& r = row(i);
+        const auto it = firstGroup.find({r.klass, r.subject, r.teacher});
+        return it == firstGroup.end() ? nullptr : it->second;
+    };
     auto together = [&](int a, int b) {
-        const std::string& g = groupOf[static_cast<std::size_t>(a)];
-        return !g.empty() && g == groupOf[static_cast<std::size_t>(b)];
+        const std::string* g = groupOfRow(a);
+        const std::string* h = g ? groupOfRow(b) : nullptr;
+        return g && h && *g == *h;
     };
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         return std::tuple(row(a).grade, row(a).subject, row(a).teacher, a) <
