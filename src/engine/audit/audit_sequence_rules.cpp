@@ -173,16 +173,20 @@ std::vector<std::tuple<Member, Member, Breach>> TiedPairs(const Index& ix) {
             if (o.group == *group && o.klass != a.klass && ix.KnownClass(o.klass) && classes.insert(o.klass).second)
                 pairs.emplace_back(a, Member{o.klass, o.subject, o.teacher}, Breach::GroupApart);
     }
-    std::map<std::pair<int, int>, std::set<int>> teachers;  // (class, subject) -> teachers in the plan
-    for (const PlanRow& r : ix.snap.plan)
-        if (ix.KnownClass(r.klass)) teachers[{r.klass, r.subject}].insert(r.teacher);
-    for (const auto& [key, set] : teachers) {
-        if (set.size() < 2) continue;
-        for (const int a : set)
-            for (const int b : set)
-                if (a != b)
-                    pairs.emplace_back(Member{key.first, key.second, a}, Member{key.first, key.second, b},
-                                       Breach::PartnerApart);
+    // The plan's (class, subject, teacher) rows in order: a class's teachers of one subject lie together.
+    std::vector<Member> rows;
+    rows.reserve(ix.snap.plan.size());
+    for (const PlanRow& r : ix.snap.plan) rows.push_back({r.klass, r.subject, r.teacher});
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j < rows.size() && rows[j].klass == rows[i].klass && rows[j].subject == rows[i].subject) ++j;
+        if (j - i >= 2 && ix.KnownClass(rows[i].klass))
+            for (std::size_t a = i; a < j; ++a)
+                for (std::size_t b = i; b < j; ++b)
+                    if (a != b) pairs.emplace_back(rows[a], rows[b], Breach::PartnerApart);
+        i = j;
     }
     return pairs;
 }

@@ -123,6 +123,7 @@ std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const R
         std::map<int, Need> byClass, byTeacher, byVenue;
         std::map<int, std::vector<std::string>> venueUsers;  // the first few lessons named
         std::map<int, std::set<std::pair<int, int>>> venueRows;  // venue -> (class, plan row) of its lessons
+        std::vector<int> scratchFree;
         struct Alternating {
             int venue = 0, mode = 0, week = 0;
         };
@@ -264,32 +265,46 @@ std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const R
                            return t.lesson.subject == r.subject;
                        });
             };
-            int room = 0;  // counted only as far as the need (the whole count when it does not fit)
-            for (int d = range.firstDay; d <= range.lastDay && room < need.Cells(); ++d)
+            // Per cell, the room the capacity leaves beside the every-week users standing there.
+            std::vector<int>& freeAt = scratchFree;
+            freeAt.clear();
+            int plainRoom = 0;
+            for (int d = range.firstDay; d <= range.lastDay; ++d)
                 for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) {
-                    if (Forbidden(v.restriction, d, p)) continue;
-                    std::set<int> users;
-                    for (const TimeRef& r : ws.grid.VenueAt(d, p, venue))
-                        if (r.lesson.weekValidity == kEveryWeek) users.insert(r.klass);
-                    const int free = v.capacity - static_cast<int>(users.size());
-                    if (free <= 0) continue;
-                    // Each class uses the venue once at a time: no more than the classes whose
-                    // lessons may stand here.
-                    std::set<int> classes;
-                    for (const auto& [klass, planRow] : rowsHere)
-                        if (!classes.count(klass) && able(planRow, d, p)) classes.insert(klass);
-                    room += std::min(free, static_cast<int>(classes.size()));
-                }
-            if (need.Cells() > room) {
-                int plainRoom = 0;  // what the capacity alone leaves, before the marks of the users
-                for (int d = range.firstDay; d <= range.lastDay; ++d)
-                    for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) {
-                        if (Forbidden(v.restriction, d, p)) continue;
+                    int free = 0;
+                    if (!Forbidden(v.restriction, d, p)) {
                         std::set<int> users;
                         for (const TimeRef& r : ws.grid.VenueAt(d, p, venue))
                             if (r.lesson.weekValidity == kEveryWeek) users.insert(r.klass);
-                        plainRoom += std::max(0, v.capacity - static_cast<int>(users.size()));
+                        free = std::max(0, v.capacity - static_cast<int>(users.size()));
                     }
+                    freeAt.push_back(free);
+                    plainRoom += free;
+                }
+            // Each class uses the venue once at a time: no more than the classes whose lessons may
+            // stand there; counted only as far as the need, unless the need does not fit.
+            int room = 0;
+            if (need.Cells() > plainRoom) {
+                room = plainRoom;
+            } else {
+                std::size_t at = 0;
+                for (int d = range.firstDay; d <= range.lastDay && room < need.Cells(); ++d)
+                    for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) {
+                        const int free = freeAt[at++];
+                        if (free <= 0) continue;
+                        int classes = 0, last = 0;  // rowsHere is sorted by class
+                        for (const auto& [klass, planRow] : rowsHere) {
+                            if (classes >= free) break;
+                            if (klass == last) continue;
+                            if (able(planRow, d, p)) {
+                                ++classes;
+                                last = klass;
+                            }
+                        }
+                        room += classes;
+                    }
+            }
+            if (need.Cells() > room) {
                 int cells = 0;
                 for (int d = range.firstDay; d <= range.lastDay; ++d)
                     for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
