@@ -167,25 +167,26 @@ TEST_P(SolvableSchools, AreCompletedAndNeverCalledImpossible) {
 }
 
 // Two parallel classes of one teacher, one with a block rule for the subject (listed first): the
-// class with blocks keeps no one in step, whatever the order of the classes.
+// class with blocks keeps no one in step. Class 1 may be taught only from Thursday, class 2 only
+// until Tuesday: had class 1 been a parallel class, class 2's second lesson would have to follow
+// class 1's first, which no timetable allows.
 void BlockClassFirst(SchoolBuilder& b) {
     const int g = b.Grade("初一");
     const int c1 = b.Class("1班", g), c2 = b.Class("2班", g);
     const int maths = b.Subject("数学");
     const int t = b.Teacher("张老师");
-    b.Plan(c1, maths, t, 0, 5, 0);
-    b.Plan(c2, maths, t, 0, 5, 0);
+    b.Plan(c1, maths, t, 0, 4, 0);
+    b.Plan(c2, maths, t, 0, 4, 0);
     b.Consecutive(c1, maths, 2, 1);
-    // The teacher may teach only on Monday to Wednesday: the block class's lessons take the early
-    // cells, and the other class must follow them wherever the progress windows would put it.
-    for (const int d : {kThu, kFri})
-        for (int p = 1; p <= b.ws.format.PeriodCount(); ++p)
-            SchoolBuilder::Mark(b.ws.Teacher(t).restriction, b.ws.format, d, p, kForbidden);
+    for (int p = 1; p <= b.ws.format.PeriodCount(); ++p) {
+        for (const int d : {kMon, kTue, kWed}) SchoolBuilder::Mark(b.ws.Class(c1).restriction, b.ws.format, d, p, kForbidden);
+        for (const int d : {kWed, kThu, kFri}) SchoolBuilder::Mark(b.ws.Class(c2).restriction, b.ws.format, d, p, kForbidden);
+    }
 }
 
 // Strict progress with a hand lesson, and elsewhere a subject taught by two teachers with unequal
 // counts: the depth-first search's order of lessons is not the week's order, so running out of
-// positions proves nothing, and the back end must take the segment.
+// positions would prove nothing; the school is completed.
 void ProgressWithHandLesson(SchoolBuilder& b) {
     const int g = b.Grade("初一");
     const int c1 = b.Class("1班", g), c2 = b.Class("2班", g);
