@@ -49,7 +49,9 @@ void HandOver(WorkingSet& ws, int every) {
                     e.manual = 1;
                     changed = true;
                     const int row = PlanRowOfLesson(ws, c, e);
-                    if (row > 0) ++ws.plan[static_cast<std::size_t>(row - 1)].manual[static_cast<std::size_t>(ws.format.SegmentOf(p))];
+                    if (row > 0)
+                        ++ws.plan[static_cast<std::size_t>(row - 1)]
+                              .manual[static_cast<std::size_t>(ws.format.SegmentOf(p))];
                 }
                 if (changed) ws.grid.SetCell(d, p, c, std::move(cell));
             }

@@ -173,7 +173,8 @@ const RuleCase kCases[] = {
      [](WorkingSet& ws) {
          ws.combined = {{"G", 1, 3, 1}, {"G", 2, 3, 1}, {"G", 3, 3, 1}};
          for (const int c : {1, 2, 3})
-             for (const int d : {kMon, kWed}) Put(ws, c, d, 3, Lesson(3, 1, 0, kEveryWeek, c == 2 ? kHand : kAuto));
+             for (const int d : {kMon, kWed})
+                 Put(ws, c, d, 3, Lesson(3, 1, 0, kEveryWeek, c == 2 ? kHand : kAuto));
      },
      {},
      {},

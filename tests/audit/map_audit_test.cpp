@@ -59,9 +59,10 @@ TEST_P(MapAgainstAudit, FreeCellsAreMovesTheAuditAccepts) {
             ++compared;
             const auto fresh = NewFindings(before, AuditTimetable(moved, strict, RunRules()));
             if (!fresh.empty())
-                failures.push_back("class " + std::to_string(x.klass) + " subject " + std::to_string(x.lesson.subject) +
-                                   " from day " + std::to_string(x.day) + " period " + std::to_string(x.first) +
-                                   " to day " + std::to_string(cell.day) + " period " + std::to_string(cell.period) +
+                failures.push_back("class " + std::to_string(x.klass) + " subject " +
+                                   std::to_string(x.lesson.subject) + " from day " + std::to_string(x.day) +
+                                   " period " + std::to_string(x.first) + " to day " +
+                                   std::to_string(cell.day) + " period " + std::to_string(cell.period) +
                                    ":\n" + Describe(fresh));
         }
     }

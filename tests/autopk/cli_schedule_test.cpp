@@ -216,12 +216,14 @@ TEST_F(CliSchedule, HandMadeClashIsListedFirstAndTheRunExitsOne) {
         for (int d = 2; d <= ws.format.LastDay(); ++d)
             for (int p = 1; p <= ws.format.PeriodCount(); ++p)
                 if (ws.format.SegmentOf(p) == kSegMain && ws.grid.Cell(d, p, c).size() == 1 &&
-                    ws.grid.Cell(d, p, c).front().blockLength == 1 && ws.grid.Cell(d, p, c).front().teacher != 0)
+                    ws.grid.Cell(d, p, c).front().blockLength == 1 &&
+                    ws.grid.Cell(d, p, c).front().teacher != 0)
                     singles.push_back({c, d, p, ws.grid.Cell(d, p, c).front()});
     std::optional<std::pair<Found, Found>> pair;
     for (const Found& a : singles)
         for (const Found& b : singles)
-            if (!pair && a.klass != b.klass && a.e.teacher == b.e.teacher && (a.day != b.day || a.period != b.period))
+            if (!pair && a.klass != b.klass && a.e.teacher == b.e.teacher &&
+                (a.day != b.day || a.period != b.period))
                 pair = std::pair{a, b};
     ASSERT_TRUE(pair.has_value());
     const auto [a, b] = *pair;

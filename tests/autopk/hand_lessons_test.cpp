@@ -156,7 +156,8 @@ TEST_P(SolvableSchools, AreCompletedAndNeverCalledImpossible) {
         SchoolBuilder b;
         GetParam().build(b);
         const AutoScheduleResult r = RunAll(b.ws, seed, GetParam().settings);
-        for (int seg = 0; seg < 3; ++seg) EXPECT_FALSE(r.proven[static_cast<std::size_t>(seg)]) << "seed " << seed;
+        for (int seg = 0; seg < 3; ++seg)
+            EXPECT_FALSE(r.proven[static_cast<std::size_t>(seg)]) << "seed " << seed;
         EXPECT_TRUE(r.causes.empty()) << "seed " << seed << ": " << r.causes.front();
         EXPECT_TRUE(r.obstacles.empty()) << "seed " << seed << ": " << r.obstacles.front();
         complete += r.success ? 1 : 0;
@@ -179,8 +180,10 @@ void BlockClassFirst(SchoolBuilder& b) {
     b.Plan(c2, maths, t, 0, 4, 0);
     b.Consecutive(c1, maths, 2, 1);
     for (int p = 1; p <= b.ws.format.PeriodCount(); ++p) {
-        for (const int d : {kMon, kTue, kWed}) SchoolBuilder::Mark(b.ws.Class(c1).restriction, b.ws.format, d, p, kForbidden);
-        for (const int d : {kWed, kThu, kFri}) SchoolBuilder::Mark(b.ws.Class(c2).restriction, b.ws.format, d, p, kForbidden);
+        for (const int d : {kMon, kTue, kWed})
+            SchoolBuilder::Mark(b.ws.Class(c1).restriction, b.ws.format, d, p, kForbidden);
+        for (const int d : {kWed, kThu, kFri})
+            SchoolBuilder::Mark(b.ws.Class(c2).restriction, b.ws.format, d, p, kForbidden);
     }
 }
 
@@ -239,7 +242,8 @@ void PartnerHalfOnHandLessons(SchoolBuilder& b) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, SolvableSchools,
-    ::testing::Values(SolvableCase{"parallel_class_with_a_block_rule_listed_first", BlockClassFirst, Strict()},
+    ::testing::Values(SolvableCase{"parallel_class_with_a_block_rule_listed_first", BlockClassFirst,
+                                   Strict()},
                       SolvableCase{"strict_progress_with_a_hand_lesson", ProgressWithHandLesson, Strict()},
                       SolvableCase{"combined_group_half_on_hand_lessons", GroupHalfOnHandLessons, {}},
                       SolvableCase{"second_teacher_half_on_hand_lessons", PartnerHalfOnHandLessons, {}}),

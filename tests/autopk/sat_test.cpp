@@ -270,7 +270,8 @@ TEST(AutoRunCause, ImpossibleSchoolGetsTheCauseInWords) {
         ASSERT_EQ(r.causes.size() + r.obstacles.size(), 1u);
         const std::string cause = r.causes.empty() ? r.obstacles[0] : r.causes[0];
         EXPECT_NE(cause.find("上下午无法排下："), std::string::npos) << cause;
-        EXPECT_NE(cause.find("场地'实验室'（容量1）在上下午的20个时段需安排6节课"), std::string::npos) << cause;
+        EXPECT_NE(cause.find("场地'实验室'（容量1）在上下午的20个时段需安排6节课"), std::string::npos)
+            << cause;
         EXPECT_NE(cause.find("受限时段（×）"), std::string::npos) << cause;
         EXPECT_FALSE(r.unplaced.empty());
         const auto findings = AuditTimetable(ws);

@@ -165,7 +165,8 @@ LessonMap BuildMap(const WorkingSet& ws, const RankingLookups& lookups, const Sc
             open[static_cast<std::size_t>(s)] = true;
             judges[static_cast<std::size_t>(s)] = std::make_unique<ItemJudge>(ws, lookups, settings, item, s);
             if (origin && SegmentOfPeriod(ws, origin->period).segment == s)
-                judges[static_cast<std::size_t>(s)]->MovedFrom(origin->day, origin->period, origin->automatic);
+                judges[static_cast<std::size_t>(s)]->MovedFrom(origin->day, origin->period,
+                                                               origin->automatic);
         }
     std::vector<int> segmentOf(static_cast<std::size_t>(map.periods + 1), -1);
     for (int p = 1; p <= map.periods; ++p)

@@ -101,7 +101,8 @@ std::string Text(const Names& n, const Finding& f) {
         case Breach::NextToSameLesson:
             return at + lesson + "：与同一课程相邻（非连堂）";
         case Breach::GroupApart:
-            return at + lesson + "：合班课没有与合班班级" + (f.otherClass > 0 ? other : std::string()) + "同时上课";
+            return at + lesson + "：合班课没有与合班班级" + (f.otherClass > 0 ? other : std::string()) +
+                   "同时上课";
         case Breach::PartnerApart:
             return at + lesson + "：没有与本班另一任课教师同时上课";
         case Breach::ProgressBehind:

@@ -170,7 +170,8 @@ std::vector<std::tuple<Member, Member, Breach>> TiedPairs(const Index& ix) {
         if (group == nullptr) continue;
         std::set<int> classes;
         for (const Combined& o : ix.snap.combined)
-            if (o.group == *group && o.klass != a.klass && ix.KnownClass(o.klass) && classes.insert(o.klass).second)
+            if (o.group == *group && o.klass != a.klass && ix.KnownClass(o.klass) &&
+                classes.insert(o.klass).second)
                 pairs.emplace_back(a, Member{o.klass, o.subject, o.teacher}, Breach::GroupApart);
     }
     // The plan's (class, subject, teacher) rows in order: a class's teachers of one subject lie together.
@@ -221,7 +222,8 @@ void TiedLessons(const Index& ix, std::vector<Finding>& out) {
     std::map<std::pair<Member, int>, std::vector<const Entry*>> cellsOf;
     auto cells = [&](const Member& m, int segment) -> const std::vector<const Entry*>& {
         auto it = cellsOf.find({m, segment});
-        if (it == cellsOf.end()) it = cellsOf.emplace(std::pair{m, segment}, LessonCells(ix, m, segment)).first;
+        if (it == cellsOf.end())
+            it = cellsOf.emplace(std::pair{m, segment}, LessonCells(ix, m, segment)).first;
         return it->second;
     };
     for (const auto& [a, b, breach] : pairs)

@@ -65,16 +65,19 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
             std::vector<const CombinedRow*> rows;
             for (const CombinedRow& r : ws.combined)
                 if (r.group == group && r.klass != exceptClass && ValidClass(ws, r.klass) &&
-                    std::none_of(rows.begin(), rows.end(), [&](const CombinedRow* o) { return o->klass == r.klass; }))
+                    std::none_of(rows.begin(), rows.end(),
+                                 [&](const CombinedRow* o) { return o->klass == r.klass; }))
                     rows.push_back(&r);
             return rows;
         };
         const CombinedLookup own = FindCombinedGroup(ws, m_klass, m_subject, m_teacher);
         if (own.found)
-            for (const CombinedRow* r : firstRowsOf(own.group, m_klass)) tie(true, true, r->klass, r->subject, r->teacher);
+            for (const CombinedRow* r : firstRowsOf(own.group, m_klass))
+                tie(true, true, r->klass, r->subject, r->teacher);
         std::set<std::string> holding;
         for (const CombinedRow& r : ws.combined)
-            if (r.klass == m_klass && r.subject == m_subject && r.teacher == m_teacher) holding.insert(r.group);
+            if (r.klass == m_klass && r.subject == m_subject && r.teacher == m_teacher)
+                holding.insert(r.group);
         std::set<std::tuple<int, int, int>> seen;
         for (const CombinedRow& r : holding.empty() ? std::span<const CombinedRow>() : ws.combined) {
             if (holding.count(r.group) == 0 || r.klass == m_klass || !ValidClass(ws, r.klass)) continue;
@@ -95,7 +98,8 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
         if (m_partnered) {
             std::set<int> teachers;
             for (const PlanRow& r : ws.plan)
-                if (r.klass == m_klass && r.subject == m_subject && r.teacher != m_teacher) teachers.insert(r.teacher);
+                if (r.klass == m_klass && r.subject == m_subject && r.teacher != m_teacher)
+                    teachers.insert(r.teacher);
             for (const int t : teachers) {
                 tie(false, true, m_klass, m_subject, t);
                 tie(false, false, m_klass, m_subject, t);
@@ -106,9 +110,11 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
             // The plan counts of the placed row and of every tied member, in one pass over the plan.
             const auto seg = static_cast<std::size_t>(segment);
             for (const PlanRow& r : ws.plan) {
-                if (r.klass == m_klass && r.subject == m_subject && r.teacher == m_teacher) m_ownPlanned += r.planned[seg];
+                if (r.klass == m_klass && r.subject == m_subject && r.teacher == m_teacher)
+                    m_ownPlanned += r.planned[seg];
                 for (Tie& t : m_ties)
-                    if (r.klass == t.klass && r.subject == t.subject && r.teacher == t.teacher) t.otherShare += r.planned[seg];
+                    if (r.klass == t.klass && r.subject == t.subject && r.teacher == t.teacher)
+                        t.otherShare += r.planned[seg];
             }
             for (Tie& t : m_ties) {
                 t.otherShare = std::max(t.otherShare, static_cast<int>(t.other.size()));
@@ -247,8 +253,9 @@ bool LinkedLessons::JoinableTies(int day, int period, int length) const {
     for (const Tie& t : m_ties) {
         if (!t.group || t.ownFirst || t.otherShare > ownShare) continue;  // the other class need not come
         const ClassRow& klass = m_ws.Class(t.klass);
-        const SubjectRow* subject =
-            t.subject >= 1 && t.subject <= static_cast<int>(m_ws.subjects.size()) ? &m_ws.Subject(t.subject) : nullptr;
+        const SubjectRow* subject = t.subject >= 1 && t.subject <= static_cast<int>(m_ws.subjects.size())
+                                        ? &m_ws.Subject(t.subject)
+                                        : nullptr;
         for (int p = period; p < period + length; ++p) {
             if (std::binary_search(t.other.begin(), t.other.end(), At(day, p))) continue;
             if ((klass.restriction && klass.restriction->At(day, p) == kForbidden) ||

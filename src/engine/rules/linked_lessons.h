@@ -56,15 +56,15 @@ public:
     // Whether the classes of the group that must still join a new lesson there can ever come: a
     // lesson placed by hand in such a class at that time, or its "×", keeps it away for good. The
     // search leaves such positions out (they lead nowhere); the rule itself allows them.
-    bool Joinable(int day, int period, int length) const { return m_ties.empty() || JoinableTies(day, period, length); }
+    bool Joinable(int day, int period, int length) const {
+        return m_ties.empty() || JoinableTies(day, period, length);
+    }
 
 private:
     Rule JudgeBound(int day, int period, int length) const;
     // No group, second teacher, follower or parallel class to keep in line: every position passes
     // (most plan rows; their judges are asked about every position of a scan).
-    void NoteBindsNothing() {
-        m_bindsNothing = m_ties.empty() && (!m_progress || m_parallels.empty());
-    }
+    void NoteBindsNothing() { m_bindsNothing = m_ties.empty() && (!m_progress || m_parallels.empty()); }
     bool m_bindsNothing = false;
 
     void Build(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked,
@@ -99,7 +99,7 @@ private:
     bool JoinableTies(int day, int period, int length) const;
     struct Tie {
         int klass = 0, subject = 0, teacher = 0;  // the other member
-        bool group = true;       // a combined-class group, else a second teacher
+        bool group = true;                        // a combined-class group, else a second teacher
         bool ownFirst = true;    // the placed row's lessons meet the other's, else the other's meet ours
         std::vector<int> other;  // the other member's lesson cells in the segment, in week order
         int otherShare = 0;      // its plan count, or its lessons when more

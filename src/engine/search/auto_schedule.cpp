@@ -6,9 +6,9 @@
 #include <random>
 
 #include "engine/audit/audit.h"
+#include "engine/rules/primitives.h"
 #include "engine/search/candidates.h"
 #include "engine/search/obstacles.h"
-#include "engine/rules/primitives.h"
 #include "engine/search/segment_backend.h"
 #include "engine/search/segment_placer.h"
 #include "engine/search/segment_repair.h"
@@ -113,10 +113,12 @@ void ClearAutomaticLessons(WorkingSet& ws, std::span<const int> classes, Schedul
     for (const VenueRule& rule : ws.venueRules) {
         if (std::find(classes.begin(), classes.end(), rule.klass) == classes.end()) continue;
         const VenueLookup in = FindVenueRule(ws, rule.klass, rule.subject);
-        if (!in.Alternating() || in.venue != rule.venue || in.use != rule.use) continue;  // not the rule in force
+        if (!in.Alternating() || in.venue != rule.venue || in.use != rule.use)
+            continue;  // not the rule in force
         for (int seg = kSegEarly; seg <= kSegEvening; ++seg)
             if (RangeCovers(range, seg) && SegmentRange(ws.format, seg).IsSet())
-                RenumberVenueUse(ws, rule.klass, rule.subject, in.use, SegmentRange(ws.format, seg), in.venue);
+                RenumberVenueUse(ws, rule.klass, rule.subject, in.use, SegmentRange(ws.format, seg),
+                                 in.venue);
     }
 }
 
@@ -466,7 +468,8 @@ private:
         // Rows tied to a chosen class's rows come along: their classes join.
         for (int round = 0; round < 2; ++round)
             for (const CombinedRow& c : ws.combined) {
-                if (c.klass < 1 || c.klass > static_cast<int>(ws.classes.size()) || !classIn[static_cast<std::size_t>(c.klass)])
+                if (c.klass < 1 || c.klass > static_cast<int>(ws.classes.size()) ||
+                    !classIn[static_cast<std::size_t>(c.klass)])
                     continue;
                 for (const CombinedRow& o : ws.combined)
                     if (o.group == c.group && o.klass >= 1 && o.klass <= static_cast<int>(ws.classes.size()))
@@ -475,7 +478,8 @@ private:
         std::vector<std::size_t> chosen;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const PlanRow& r = ws.plan[static_cast<std::size_t>(items[i].planRow - 1)];
-            if (classIn[static_cast<std::size_t>(r.klass)] || (r.teacher > 0 && teacherIn[static_cast<std::size_t>(r.teacher)]))
+            if (classIn[static_cast<std::size_t>(r.klass)] ||
+                (r.teacher > 0 && teacherIn[static_cast<std::size_t>(r.teacher)]))
                 chosen.push_back(i);
         }
         if (chosen.size() * 10 > items.size() * 6) return false;  // hardly smaller than the whole
@@ -737,14 +741,14 @@ AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& op
     const int total = result.listSizes[0] + result.listSizes[1] + result.listSizes[2];
     result.success = result.stop == AutoStop::None && total == result.placedTotal;
     if (!result.handBreaches.empty()) {
-        result.messages.insert(result.messages.begin(),
-                               {true, "手动排的课已违反排课规则（" + std::to_string(result.handBreaches.size()) +
-                                          "处），自动排课绕开了这些课程，请调整后再排："});
+        result.messages.insert(
+            result.messages.begin(),
+            {true, "手动排的课已违反排课规则（" + std::to_string(result.handBreaches.size()) +
+                       "处），自动排课绕开了这些课程，请调整后再排："});
         if (result.success) {
             result.success = false;
             result.finalState = "自动排课完成，手动排课仍有冲突";
-            result.messages.push_back(
-                {true, "其余课程已排完，但手动排的课仍违反排课规则，请调整这些课程。"});
+            result.messages.push_back({true, "其余课程已排完，但手动排的课仍违反排课规则，请调整这些课程。"});
             return result;
         }
     }
@@ -791,7 +795,8 @@ std::string DescribeUnplaced(const WorkingSet& ws, const UnplacedLesson& lesson)
     if (lesson.openPositions > 0)
         s += "中" + std::to_string(lesson.openPositions) + "个须调开已排课程才能使用";
     if (lesson.freePositions > 0)
-        s += (lesson.openPositions > 0 ? "，" : "中") + std::to_string(lesson.freePositions) + "个现在即可排入";
+        s += (lesson.openPositions > 0 ? "，" : "中") + std::to_string(lesson.freePositions) +
+             "个现在即可排入";
     s += "——";
     bool first = true;
     for (const UnplacedReason& r : lesson.reasons) {

@@ -484,7 +484,8 @@ RankingLookups::RankingLookups(const WorkingSet& ws) {
         blocks[i] = FindConsecutiveRule(ws, ws.plan[i].klass, ws.plan[i].subject).found ? 1 : 0;
     // The first group of each (class, subject, teacher), as FindCombinedGroup finds it.
     std::map<std::tuple<int, int, int>, const std::string*> firstGroup;
-    for (const CombinedRow& c : ws.combined) firstGroup.try_emplace({c.klass, c.subject, c.teacher}, &c.group);
+    for (const CombinedRow& c : ws.combined)
+        firstGroup.try_emplace({c.klass, c.subject, c.teacher}, &c.group);
     auto groupOfRow = [&](int i) -> const std::string* {
         if (firstGroup.empty()) return nullptr;
         const PlanRow& r = row(i);
@@ -509,8 +510,8 @@ RankingLookups::RankingLookups(const WorkingSet& ws) {
         if (row(order[i]).teacher != 0)
             for (std::size_t m = i; m < j; ++m)
                 for (std::size_t o = i; o < j; ++o)
-                    if (row(order[o]).klass != row(order[m]).klass && !blocks[static_cast<std::size_t>(order[o])] &&
-                        !together(order[m], order[o]))
+                    if (row(order[o]).klass != row(order[m]).klass &&
+                        !blocks[static_cast<std::size_t>(order[o])] && !together(order[m], order[o]))
                         m_rows[static_cast<std::size_t>(order[m])].parallelRows.push_back(order[o] + 1);
         i = j;
     }

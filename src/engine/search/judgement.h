@@ -57,7 +57,9 @@ public:
 
     // Judges a lesson of the row moved from (day, period), taken out of the grid the judge was
     // built on, against the timetable as it was with the lesson there (LinkedLessons::MovedFrom).
-    void MovedFrom(int day, int period, bool automatic) { m_linked.MovedFrom(day, period, m_item.length, automatic); }
+    void MovedFrom(int day, int period, bool automatic) {
+        m_linked.MovedFrom(day, period, m_item.length, automatic);
+    }
 
     // Facts the ranking reuses.
     const PeriodRange& Range() const { return m_range; }

@@ -208,7 +208,8 @@ std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const R
             const int fresh = std::max(0, most - standing(key.first, key.second, -1, nullptr));
             byClass[key.first].every += fresh;
             const VenueLookup venue = FindVenueRule(ws, key.first, key.second);
-            if (venue.found && venue.use == kVenueEveryLesson && venue.venue > 0) byVenue[venue.venue].every += fresh;
+            if (venue.found && venue.use == kVenueEveryLesson && venue.venue > 0)
+                byVenue[venue.venue].every += fresh;
         }
         for (const auto& [key, rows] : groupRows) {
             int most = 0;
@@ -218,7 +219,8 @@ std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const R
             }
             std::set<int> times;  // the group's standing lessons with this teacher
             for (const CombinedRow& c : ws.combined)
-                if (c.group == key.second && c.teacher == key.first && c.klass >= 1 && c.klass <= ws.grid.Classes())
+                if (c.group == key.second && c.teacher == key.first && c.klass >= 1 &&
+                    c.klass <= ws.grid.Classes())
                     standing(c.klass, c.subject, c.teacher, &times);
             byTeacher[key.first].every += std::max(0, most - static_cast<int>(times.size()));
         }
@@ -252,7 +254,8 @@ std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const R
             // standing there tell (a lesson joining its group's or its second teacher's counts).
             auto able = [&](int planRow, int d, int p) {
                 const PlanRow& r = ws.plan[static_cast<std::size_t>(planRow - 1)];
-                if (Forbidden(ws.Class(r.klass).restriction, d, p) || Forbidden(ws.Subject(r.subject).restriction, d, p))
+                if (Forbidden(ws.Class(r.klass).restriction, d, p) ||
+                    Forbidden(ws.Subject(r.subject).restriction, d, p))
                     return false;
                 const KBCell& cell = ws.grid.Cell(d, p, r.klass);
                 const bool joins = std::all_of(cell.begin(), cell.end(),
@@ -261,9 +264,9 @@ std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const R
                 if (r.teacher == 0) return true;
                 if (Forbidden(ws.Teacher(r.teacher).restriction, d, p)) return false;
                 const auto refs = ws.grid.TeacherAt(d, p, r.teacher);
-                return TimeRefsLeaveRoom(refs) || std::all_of(refs.begin(), refs.end(), [&](const TimeRef& t) {
-                           return t.lesson.subject == r.subject;
-                       });
+                return TimeRefsLeaveRoom(refs) ||
+                       std::all_of(refs.begin(), refs.end(),
+                                   [&](const TimeRef& t) { return t.lesson.subject == r.subject; });
             };
             // Per cell, the room the capacity leaves beside the every-week users standing there.
             std::vector<int>& freeAt = scratchFree;
@@ -311,14 +314,15 @@ std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const R
                         cells += Forbidden(v.restriction, d, p) ? 0 : 1;
                 std::string names;
                 for (const std::string& n : venueUsers[venue]) names += (names.empty() ? "" : "、") + n;
-                out.push_back({seg, segWords + "无法排下：场地'" + v.name + "'（容量" +
-                                        std::to_string(v.capacity) + "）在" + segWords + "的" +
-                                        std::to_string(cells) + "个时段需安排" +
-                                        std::to_string(need.Cells()) + "节课（" + names +
-                                        "……），按容量只能安排" + std::to_string(plainRoom) + "节" +
-                                        (room < plainRoom ? "，除去用它的班级、课程和教师的受限时段（×）与已排的课后只能安排" +
-                                                                std::to_string(room) + "节"
-                                                          : std::string())});
+                out.push_back(
+                    {seg, segWords + "无法排下：场地'" + v.name + "'（容量" + std::to_string(v.capacity) +
+                              "）在" + segWords + "的" + std::to_string(cells) + "个时段需安排" +
+                              std::to_string(need.Cells()) + "节课（" + names + "……），按容量只能安排" +
+                              std::to_string(plainRoom) + "节" +
+                              (room < plainRoom
+                                   ? "，除去用它的班级、课程和教师的受限时段（×）与已排的课后只能安排" +
+                                         std::to_string(room) + "节"
+                                   : std::string())});
             }
         }
         // Combined groups: a cell where every class of the group and its teacher are free, or
@@ -327,8 +331,9 @@ std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const R
             const int teacher = key.first;
             auto ownLessonHere = [&](const PlanRow& r, int d, int p) {
                 const KBCell& cell = ws.grid.Cell(d, p, r.klass);
-                return std::any_of(cell.begin(), cell.end(),
-                                   [&](const LessonEntry& e) { return e.subject == r.subject && e.teacher == r.teacher; });
+                return std::any_of(cell.begin(), cell.end(), [&](const LessonEntry& e) {
+                    return e.subject == r.subject && e.teacher == r.teacher;
+                });
             };
             bool common = false;
             for (int d = range.firstDay; d <= range.lastDay && !common; ++d)
@@ -337,8 +342,8 @@ std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const R
                     const auto refs = ws.grid.TeacherAt(d, p, teacher);
                     const bool groupThere = std::all_of(refs.begin(), refs.end(), [&](const TimeRef& t) {
                         for (const CombinedRow& c : ws.combined)
-                            if (c.group == key.second && c.klass == t.klass && c.subject == t.lesson.subject &&
-                                c.teacher == t.lesson.teacher)
+                            if (c.group == key.second && c.klass == t.klass &&
+                                c.subject == t.lesson.subject && c.teacher == t.lesson.teacher)
                                 return true;
                         return false;
                     });

@@ -582,7 +582,8 @@ std::vector<UnplacedLesson> SegmentRepair::Explain(const std::vector<ItemPositio
                 for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p) {
                     Rule rule = Rule::Ok;
                     lessons.clear();
-                    const bool open = Blockers(static_cast<int>(u), judges, statics, d, p, blockers, &rule, &lessons);
+                    const bool open =
+                        Blockers(static_cast<int>(u), judges, statics, d, p, blockers, &rule, &lessons);
                     if (rule == Rule::Ok) {
                         ++lesson.freePositions;  // nothing closes it (a search stopped short of it)
                         continue;

@@ -449,7 +449,8 @@ void SegmentEncoding::Impl::BuildLinks() {
         std::vector<const CombinedRow*> rows;
         for (const CombinedRow& r : ws.combined)
             if (r.group == group && r.klass != exceptClass && r.klass >= 1 && r.klass <= ws.grid.Classes() &&
-                std::none_of(rows.begin(), rows.end(), [&](const CombinedRow* o) { return o->klass == r.klass; }))
+                std::none_of(rows.begin(), rows.end(),
+                             [&](const CombinedRow* o) { return o->klass == r.klass; }))
                 rows.push_back(&r);
         return rows;
     };
@@ -500,10 +501,12 @@ void SegmentEncoding::Impl::BuildLinks() {
                 lessons += kind.count * kind.length;
                 for (int cell = 0; cell < Cells(); ++cell)
                     if (const int x = kind.var[static_cast<std::size_t>(cell)]; x != 0)
-                        for (int q = 0; q < kind.length; ++q) lits[static_cast<std::size_t>(cell + q)].push_back(x);
+                        for (int q = 0; q < kind.length; ++q)
+                            lits[static_cast<std::size_t>(cell + q)].push_back(x);
             }
         for (int cell = 0; cell < Cells(); ++cell)
-            if (lit[static_cast<std::size_t>(cell)] != trueLit && !lits[static_cast<std::size_t>(cell)].empty())
+            if (lit[static_cast<std::size_t>(cell)] != trueLit &&
+                !lits[static_cast<std::size_t>(cell)].empty())
                 lit[static_cast<std::size_t>(cell)] = Or(lits[static_cast<std::size_t>(cell)]);
         int planned = 0;
         for (const PlanRow& r : ws.plan)
@@ -514,9 +517,10 @@ void SegmentEncoding::Impl::BuildLinks() {
         const auto& [mine, ownShare] = cover(a);
         const auto& [theirs, theirShare] = cover(b);
         if (ownShare > theirShare) continue;  // the first member's extra lessons may stand alone
-        const int g = group ? Gate({RuleInstanceKind::CombinedGroup, 0, 0, std::get<2>(a),
-                                    FindCombinedGroup(ws, std::get<0>(a), std::get<1>(a), std::get<2>(a)).group})
-                            : Gate({RuleInstanceKind::Partner, std::get<0>(a), std::get<1>(a), 0, {}});
+        const int g =
+            group ? Gate({RuleInstanceKind::CombinedGroup, 0, 0, std::get<2>(a),
+                          FindCombinedGroup(ws, std::get<0>(a), std::get<1>(a), std::get<2>(a)).group})
+                  : Gate({RuleInstanceKind::Partner, std::get<0>(a), std::get<1>(a), 0, {}});
         for (int cell = 0; cell < Cells(); ++cell) {
             const int x = mine[static_cast<std::size_t>(cell)];
             const int y = theirs[static_cast<std::size_t>(cell)];
