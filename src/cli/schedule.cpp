@@ -124,6 +124,8 @@ int CliSchedule(CliContext& ctx) {
     const autopk::ImproveOutcome improved = autopk::ImproveAfterRun(ws, options, result, improve);
     const qint64 improveMs = timer.elapsed() - loadMs - searchMs;
     timings::EndPhase("improve");
+    for (const std::string& h : result.handBreaches)
+        ctx.out << u"[手动排课冲突] "_s << QString::fromStdString(h) << Qt::endl;
     for (const std::string& c : result.causes)
         ctx.out << u"[无法排下] "_s << QString::fromStdString(c) << Qt::endl;
     for (const std::string& o : result.obstacles)

@@ -170,6 +170,39 @@ TEST_P(RandomSchoolDifferential, JudgementAndAuditAgreeOnEveryChange) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomSchoolDifferential, ::testing::Range(1u, 25u));
 
+// Every `every`-th single automatic lesson of the timetable becomes a hand lesson (its plan row's
+// hand count follows), as an office fixes part of a timetable before the next run.
+void HandOver(WorkingSet& ws, int every) {
+    int n = 0;
+    for (const PlacedLesson& x : AutomaticLessons(ws)) {
+        if (x.Length() > 1 || ++n % every != 0 || x.planRow == 0) continue;
+        KBCell cell = ws.grid.Cell(x.day, x.first, x.klass);
+        for (LessonEntry& e : cell)
+            if (e == x.lesson) e.manual = 1;
+        ws.grid.SetCell(x.day, x.first, x.klass, std::move(cell));
+        ++ws.plan[static_cast<std::size_t>(x.planRow - 1)].manual[static_cast<std::size_t>(x.segment)];
+    }
+}
+
+// The same with a quarter and a tenth of the lessons placed by hand: the linked rules count hand
+// lessons like the others, and judgement and audit still agree on every change.
+class HandLessonDifferential : public ::testing::TestWithParam<std::tuple<std::uint32_t, int>> {};
+
+TEST_P(HandLessonDifferential, JudgementAndAuditAgreeOnEveryChange) {
+    const auto [seed, every] = GetParam();
+    WorkingSet ws = RuleSchool(seed);
+    const ScheduleSettings strict = StrictSettings();
+    RunEveryClass(ws, strict, seed, 0.5);
+    HandOver(ws, every);
+    Tally tally;
+    Mutate(ws, strict, seed * 6151u + static_cast<std::uint32_t>(every), 100,
+           "rule school " + std::to_string(seed) + ", every " + std::to_string(every) + "th by hand", tally);
+    Report(tally);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, HandLessonDifferential,
+                         ::testing::Combine(::testing::Range(1u, 13u), ::testing::Values(4, 10)));
+
 struct SampleCase {
     projects::SampleSize size;
     bool tight;

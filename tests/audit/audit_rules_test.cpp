@@ -143,6 +143,67 @@ const RuleCase kCases[] = {
      {},
      {},
      {}},
+    // Combined classes are taught together whoever placed the lessons: two hand lessons apart
+    // break the rule as two automatic ones do.
+    {"combined_group_hand_lessons_apart",
+     [](WorkingSet& ws) {
+         ws.combined = {{"G", 1, 3, 1}, {"G", 2, 3, 1}};
+         Put(ws, 1, kMon, 3, Lesson(3, 1));
+         Put(ws, 2, kTue, 3, Lesson(3, 1));
+     },
+     {},
+     {},
+     {Breach::GroupApart}},
+    // Three classes with two lessons each, meeting only in pairs: every class meets some other
+    // class at every lesson, yet the group never meets as one.
+    {"combined_group_of_three_meeting_in_pairs",
+     [](WorkingSet& ws) {
+         ws.combined = {{"G", 1, 3, 1}, {"G", 2, 3, 1}, {"G", 3, 3, 1}};
+         Put(ws, 1, kMon, 3, Auto(3, 1));
+         Put(ws, 2, kMon, 3, Auto(3, 1));
+         Put(ws, 2, kTue, 3, Auto(3, 1));
+         Put(ws, 3, kTue, 3, Auto(3, 1));
+         Put(ws, 3, kWed, 3, Auto(3, 1));
+         Put(ws, 1, kWed, 3, Auto(3, 1));
+     },
+     {},
+     {},
+     {Breach::GroupApart}},
+    {"combined_group_of_three_together_is_clean",
+     [](WorkingSet& ws) {
+         ws.combined = {{"G", 1, 3, 1}, {"G", 2, 3, 1}, {"G", 3, 3, 1}};
+         for (const int c : {1, 2, 3})
+             for (const int d : {kMon, kWed})
+                 Put(ws, c, d, 3, Lesson(3, 1, 0, kEveryWeek, c == 2 ? kHand : kAuto));
+     },
+     {},
+     {},
+     {}},
+    // While a class still has lessons to place (its plan asks for two), one lesson of the other
+    // class standing alone can still be joined.
+    {"combined_group_lesson_that_can_still_be_joined_is_clean",
+     [](WorkingSet& ws) {
+         AddPlan(ws, 1, 3, 1, kEveryWeek, {0, 2, 0});
+         AddPlan(ws, 2, 3, 1, kEveryWeek, {0, 2, 0});
+         ws.combined = {{"G", 1, 3, 1}, {"G", 2, 3, 1}};
+         Put(ws, 1, kMon, 3, Lesson(3, 1));
+         Put(ws, 2, kTue, 3, Lesson(3, 1));
+         ws.plan[0].executed = ws.plan[0].manual = ws.plan[1].executed = ws.plan[1].manual = {0, 1, 0};
+     },
+     {},
+     {},
+     {}},
+    {"second_teacher_hand_lessons_apart",
+     [](WorkingSet& ws) {
+         AddPlan(ws, 1, 2, 1, kEveryWeek, {0, 1, 0});
+         AddPlan(ws, 1, 2, 2, kEveryWeek, {0, 1, 0});
+         ws.plan[0].executed = ws.plan[1].executed = ws.plan[0].manual = ws.plan[1].manual = {0, 1, 0};
+         Put(ws, 1, kMon, 3, Lesson(2, 1));
+         Put(ws, 1, kTue, 3, Lesson(2, 2));
+     },
+     {},
+     {},
+     {Breach::PartnerApart}},
     {"second_teacher_apart",
      [](WorkingSet& ws) {
          AddPlan(ws, 1, 2, 1, kEveryWeek, {0, 1, 0});
@@ -361,6 +422,29 @@ TEST_P(AuditRuleTest, FindsExactlyTheBrokenRules) {
 
 INSTANTIATE_TEST_SUITE_P(All, AuditRuleTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A breach made of hand lessons only is named as the user's own; one that an automatic lesson
+// takes part in is not.
+TEST(AuditFindings, NameTheBreachesOfHandLessonsAsSuch) {
+    WorkingSet ws = MakeSchool(4, 6, 4, {2, 1});
+    ws.grid.Append(kMon, 3, 1, Lesson(1, 1));
+    ws.grid.Append(kMon, 3, 2, Lesson(1, 1));  // one teacher in two classes, both by hand
+    ws.grid.Append(kTue, 3, 1, Lesson(2, 2));
+    ws.grid.Append(kTue, 3, 3, Auto(2, 2));  // the same with an automatic lesson
+    ws.combined = {{"G", 3, 3, 3}, {"G", 4, 3, 3}};
+    ws.grid.Append(kWed, 3, 3, Lesson(3, 3));
+    ws.grid.Append(kThu, 3, 4, Lesson(3, 3));  // the group's hand lessons apart
+    const auto findings = AuditTimetable(ws);
+    int byHand = 0, others = 0;
+    for (const Finding& f : findings) {
+        const bool handDay = f.day == kMon || f.day == kWed || f.day == kThu;
+        EXPECT_EQ(f.byHand, handDay) << f.Describe();
+        EXPECT_EQ(FindingText(ws, f).find("手动") != std::string::npos, handDay) << FindingText(ws, f);
+        (f.byHand ? byHand : others) += 1;
+    }
+    EXPECT_EQ(byHand, 3);  // the double booking, the group's two lessons
+    EXPECT_EQ(others, 1);
+}
 
 // The audit reads the snapshot's rows as the project is opened: rows outside the week, of unknown
 // classes or without a known subject hold no lesson; unknown teachers and venues read as none; a

@@ -199,6 +199,63 @@ TEST_F(CliSchedule, AuditListsBrokenRulesInWordsAndExitsOne) {
     EXPECT_EQ(Run({u"audit"_s, u"--project"_s, u"无此课表"_s}).exitCode, 2);
 }
 
+// Two hand lessons of one teacher at one time in two classes, made in the workspace and saved: the
+// next run lists the clash first, places the rest around it, never says the plain success message
+// and exits 1.
+TEST_F(CliSchedule, HandMadeClashIsListedFirstAndTheRunExitsOne) {
+    ASSERT_EQ(Run({u"schedule"_s, u"--project"_s, kProject, u"--seed"_s, u"1"_s}).exitCode, 0);
+    WorkingSet ws = Load();
+    // A single automatic main-segment lesson of a teacher, and one of his lessons in another class
+    // at another time whose cell at the first time is empty once the run's lessons are cleared.
+    struct Found {
+        int klass, day, period;
+        LessonEntry e;
+    };
+    std::vector<Found> singles;
+    for (int c = 1; c <= ws.grid.Classes(); ++c)
+        for (int d = 2; d <= ws.format.LastDay(); ++d)
+            for (int p = 1; p <= ws.format.PeriodCount(); ++p)
+                if (ws.format.SegmentOf(p) == kSegMain && ws.grid.Cell(d, p, c).size() == 1 &&
+                    ws.grid.Cell(d, p, c).front().blockLength == 1 &&
+                    ws.grid.Cell(d, p, c).front().teacher != 0)
+                    singles.push_back({c, d, p, ws.grid.Cell(d, p, c).front()});
+    std::optional<std::pair<Found, Found>> pair;
+    for (const Found& a : singles)
+        for (const Found& b : singles)
+            if (!pair && a.klass != b.klass && a.e.teacher == b.e.teacher &&
+                (a.day != b.day || a.period != b.period))
+                pair = std::pair{a, b};
+    ASSERT_TRUE(pair.has_value());
+    const auto [a, b] = *pair;
+    // Both by hand; the second moved to the first one's time.
+    for (const Found& x : {a, b}) {
+        LessonEntry hand = x.e;
+        hand.manual = 1;
+        ws.grid.SetCell(x.day, x.period, x.klass, {});
+        KBCell there = ws.grid.Cell(a.day, a.period, x.klass);
+        there.push_back(hand);
+        ws.grid.SetCell(a.day, a.period, x.klass, std::move(there));
+        ++ws.plan[static_cast<std::size_t>(PlanRowOfLesson(ws, x.klass, hand) - 1)].manual[kSegMain];
+    }
+    {
+        store::Database db;
+        ASSERT_EQ(db.Open(DbPath()), QString());
+        ASSERT_EQ(store::SaveWorkingSet(db.Connection(), ws), QString());
+    }
+    const CliRun r = Run({u"schedule"_s, u"--project"_s, kProject, u"--seed"_s, u"2"_s});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(u"恭喜您，自动排课成功！"_s)) << r.out.toStdString();
+    const QStringList lines = r.out.split(u'\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.front().startsWith(u"[手动排课冲突]"_s)) << r.out.toStdString();
+    EXPECT_TRUE(lines.front().contains(u"教师同时在"_s)) << r.out.toStdString();
+    // Everything else is placed and the only breach left is the hand-made one.
+    const WorkingSet after = Load();
+    const auto findings = AuditTimetable(after);
+    ASSERT_EQ(findings.size(), 1u) << testing::Describe(findings);
+    EXPECT_TRUE(findings.front().byHand);
+}
+
 struct UsageCase {
     const char* name;
     QStringList args;

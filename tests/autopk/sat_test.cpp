@@ -266,11 +266,13 @@ TEST(AutoRunCause, ImpossibleSchoolGetsTheCauseInWords) {
         const AutoScheduleResult r = RunAutoSchedule(ws, o);
         EXPECT_FALSE(r.success);
         EXPECT_TRUE(r.proven[kSegMain]);
-        ASSERT_EQ(r.causes.size(), 1u);
-        EXPECT_NE(r.causes[0].find("上下午无法排下："), std::string::npos) << r.causes[0];
-        EXPECT_NE(r.causes[0].find("场地'实验室'（容量1）在上下午的20个时段需安排6节课"), std::string::npos)
-            << r.causes[0];
-        EXPECT_NE(r.causes[0].find("班级'高一(2)班'的受限时段（×）"), std::string::npos) << r.causes[0];
+        // The count before the search sees it already: the lab's room where its classes may be.
+        ASSERT_EQ(r.causes.size() + r.obstacles.size(), 1u);
+        const std::string cause = r.causes.empty() ? r.obstacles[0] : r.causes[0];
+        EXPECT_NE(cause.find("上下午无法排下："), std::string::npos) << cause;
+        EXPECT_NE(cause.find("场地'实验室'（容量1）在上下午的20个时段需安排6节课"), std::string::npos)
+            << cause;
+        EXPECT_NE(cause.find("受限时段（×）"), std::string::npos) << cause;
         EXPECT_FALSE(r.unplaced.empty());
         const auto findings = AuditTimetable(ws);
         EXPECT_TRUE(findings.empty()) << Describe(findings);

@@ -187,7 +187,16 @@ TEST_P(AuditTest, FindsExactlyTheBrokenRules) {
 INSTANTIATE_TEST_SUITE_P(All, AuditTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Hand placements that the checks accept never break a rule the audit knows, whatever the rules.
+// Hand placements that the checks accept never break a rule the audit knows, whatever the rules,
+// except that a hand lesson may stand apart from its combined group or second teacher (placing by
+// hand does not judge those): the audit then names it as the user's own breach.
+std::vector<Finding> BeyondTheHandsChoice(std::vector<Finding> findings) {
+    std::erase_if(findings, [](const Finding& f) {
+        return f.byHand && (f.breach == Breach::GroupApart || f.breach == Breach::PartnerApart);
+    });
+    return findings;
+}
+
 class AuditOfAcceptedPlacementsTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(AuditOfAcceptedPlacementsTest, JudgedHandPlacementsAreClean) {
@@ -204,7 +213,7 @@ TEST_P(AuditOfAcceptedPlacementsTest, JudgedHandPlacementsAreClean) {
         if (JudgePlacement(ws, planRow, day, period) != PlacementVerdict::Ok) continue;
         PlaceHandLesson(ws, planRow, day, period);
         ++placed;
-        const std::vector<Finding> findings = AuditTimetable(ws);
+        const std::vector<Finding> findings = BeyondTheHandsChoice(AuditTimetable(ws));
         ASSERT_TRUE(findings.empty()) << "after placing plan row " << planRow << " at day " << day
                                       << " period " << period << ": " << findings.front().Describe() << "\n"
                                       << test::Dump(ws);

@@ -45,22 +45,23 @@ int Parallel(WorkingSet& ws) {
     return row;
 }
 
-// Classes 1 and 2 (and 3 when asked) take maths from teacher 1 together as group G.
+// Classes 1 and 2 (and 3 when asked) take maths from teacher 1 together as group G, two lessons a
+// week each.
 int Combined(WorkingSet& ws, bool three) {
-    const int row = AddPlan(ws, 1, kMaths, 1);
-    AddPlan(ws, 2, kMaths, 1);
+    const int row = AddPlan(ws, 1, kMaths, 1, kEveryWeek, {0, 2, 0});
+    AddPlan(ws, 2, kMaths, 1, kEveryWeek, {0, 2, 0});
     ws.combined = {{"G", 1, kMaths, 1}, {"G", 2, kMaths, 1}};
     if (three) {
-        AddPlan(ws, 3, kMaths, 1);
+        AddPlan(ws, 3, kMaths, 1, kEveryWeek, {0, 2, 0});
         ws.combined.push_back({"G", 3, kMaths, 1});
     }
     return row;
 }
 
-// Class 1 takes maths from teachers 1 and 2 at once; teacher 1's row is placed.
+// Class 1 takes maths from teachers 1 and 2 at once, two lessons a week; teacher 1's row is placed.
 int TwoTeachers(WorkingSet& ws) {
-    const int row = AddPlan(ws, 1, kMaths, 1);
-    AddPlan(ws, 1, kMaths, 2);
+    const int row = AddPlan(ws, 1, kMaths, 1, kEveryWeek, {0, 2, 0});
+    AddPlan(ws, 1, kMaths, 2, kEveryWeek, {0, 2, 0});
     return row;
 }
 
@@ -148,7 +149,8 @@ const LinkedCase kCases[] = {
          return row;
      },
      kWed, 3, Rule::GroupWindow},
-    {"group_lesson_beyond_the_group_lessons_may_stand_alone",
+    // Class 2 still has a lesson to place: it can join the new one later.
+    {"group_lesson_may_stand_alone_while_the_other_class_has_lessons_to_place",
      [](WorkingSet& ws) {
          const int row = Combined(ws, false);
          Auto(ws, 2, 1, kTue, 3);
@@ -156,17 +158,60 @@ const LinkedCase kCases[] = {
          return row;
      },
      kWed, 3, Rule::Ok},
-    // Class 3's Tuesday lesson stood alone while the others had fewer lessons; class 1's new
-    // lesson (with the group on Monday) gives them as many, and the Tuesday lesson stays alone.
-    {"group_lesson_that_leaves_another_class_lesson_alone_is_refused",
+    // Classes 2 and 3 are complete and meet on Monday and Tuesday; class 1 has its Monday lesson.
+    // Its second lesson must be the Tuesday one: meeting class 2 and 3 in pairs is not meeting.
+    {"group_of_three_lesson_away_from_the_others_is_refused",
      [](WorkingSet& ws) {
          const int row = Combined(ws, true);
-         Auto(ws, 3, 1, kMon, 3);
-         Auto(ws, 3, 1, kTue, 3);
-         Auto(ws, 2, 1, kMon, 3);
+         for (const int c : {2, 3})
+             for (const int d : {kMon, kTue}) Auto(ws, c, 1, d, 3);
+         Auto(ws, 1, 1, kMon, 3);
          return row;
      },
-     kMon, 3, Rule::GroupWindow},
+     kWed, 3, Rule::GroupWindow},
+    {"group_of_three_lesson_with_the_others_is_allowed",
+     [](WorkingSet& ws) {
+         const int row = Combined(ws, true);
+         for (const int c : {2, 3})
+             for (const int d : {kMon, kTue}) Auto(ws, c, 1, d, 3);
+         Auto(ws, 1, 1, kMon, 3);
+         return row;
+     },
+     kTue, 3, Rule::Ok},
+    // Each class has one hand lesson on a different day: class 1's automatic lesson must join
+    // class 2's hand lesson (a lesson elsewhere would leave both hand lessons alone for good).
+    {"group_lesson_joins_the_other_class_hand_lesson",
+     [](WorkingSet& ws) {
+         const int row = Combined(ws, false);
+         Hand(ws, 1, 1, kMon, 3);
+         Hand(ws, 2, 1, kTue, 4);
+         return row;
+     },
+     kTue, 4, Rule::Ok},
+    {"group_lesson_beside_both_hand_lessons_is_refused",
+     [](WorkingSet& ws) {
+         const int row = Combined(ws, false);
+         Hand(ws, 1, 1, kMon, 3);
+         Hand(ws, 2, 1, kTue, 4);
+         return row;
+     },
+     kWed, 3, Rule::GroupWindow},
+    {"second_teacher_lesson_joins_the_other_teacher_hand_lesson",
+     [](WorkingSet& ws) {
+         const int row = TwoTeachers(ws);
+         Hand(ws, 1, 1, kMon, 3);
+         Hand(ws, 1, 2, kTue, 4);
+         return row;
+     },
+     kTue, 4, Rule::Ok},
+    {"second_teacher_lesson_beside_both_hand_lessons_is_refused",
+     [](WorkingSet& ws) {
+         const int row = TwoTeachers(ws);
+         Hand(ws, 1, 1, kMon, 3);
+         Hand(ws, 1, 2, kTue, 4);
+         return row;
+     },
+     kWed, 3, Rule::PartnerWindow},
     {"second_teacher_lesson_meets_any_lesson_of_the_other_teacher",
      [](WorkingSet& ws) {
          const int row = TwoTeachers(ws);

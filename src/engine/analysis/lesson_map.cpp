@@ -127,8 +127,29 @@ bool BlockerMovable(const WorkingSet& ws, const BlockingLesson& blocker) {
     return blocker.lesson.blockLength <= 1 && PlanRowOfLesson(ws, blocker.klass, blocker.lesson) != 0;
 }
 
+namespace {
+
+// A lesson moved on the map: where it stood, taken out of the grid the map is built on.
+struct Origin {
+    int day = 0;
+    int period = 0;
+    bool automatic = false;
+};
+
+LessonMap BuildMap(const WorkingSet& ws, const RankingLookups& lookups, const ScheduleSettings& settings,
+                   WorkItem item, const Origin* origin);
+
+}  // namespace
+
 LessonMap BuildLessonMap(const WorkingSet& ws, const RankingLookups& lookups,
                          const ScheduleSettings& settings, WorkItem item) {
+    return BuildMap(ws, lookups, settings, item, nullptr);
+}
+
+namespace {
+
+LessonMap BuildMap(const WorkingSet& ws, const RankingLookups& lookups, const ScheduleSettings& settings,
+                   WorkItem item, const Origin* origin) {
     LessonMap map;
     map.item = item;
     const PlanRow& row = ws.plan[static_cast<std::size_t>(item.planRow - 1)];
@@ -143,6 +164,9 @@ LessonMap BuildLessonMap(const WorkingSet& ws, const RankingLookups& lookups,
         if (SegmentClosedWhy(row, s).empty()) {
             open[static_cast<std::size_t>(s)] = true;
             judges[static_cast<std::size_t>(s)] = std::make_unique<ItemJudge>(ws, lookups, settings, item, s);
+            if (origin && SegmentOfPeriod(ws, origin->period).segment == s)
+                judges[static_cast<std::size_t>(s)]->MovedFrom(origin->day, origin->period,
+                                                               origin->automatic);
         }
     std::vector<int> segmentOf(static_cast<std::size_t>(map.periods + 1), -1);
     for (int p = 1; p <= map.periods; ++p)
@@ -188,6 +212,8 @@ LessonMap BuildLessonMap(const WorkingSet& ws, const RankingLookups& lookups,
     return map;
 }
 
+}  // namespace
+
 std::optional<LessonMap> BuildLessonMapOfPlaced(const WorkingSet& ws, const ScheduleSettings& settings,
                                                 int klass, int day, int period) {
     if (!ws.grid.Contains(day, period, klass)) return std::nullopt;
@@ -213,7 +239,8 @@ std::optional<LessonMap> BuildLessonMapOfPlaced(const WorkingSet& ws, const Sche
         WithdrawLesson(without, UndoLesson{day, p, klass, *same});
     }
     const RankingLookups lookups(without);
-    return BuildLessonMap(without, lookups, settings, WorkItem{planRow, length});
+    const Origin origin{day, first, lesson.manual == 0};
+    return BuildMap(without, lookups, settings, WorkItem{planRow, length}, &origin);
 }
 
 std::string MapCellText(const WorkingSet& ws, const MapCell& cell) {

@@ -101,7 +101,8 @@ std::string Text(const Names& n, const Finding& f) {
         case Breach::NextToSameLesson:
             return at + lesson + "：与同一课程相邻（非连堂）";
         case Breach::GroupApart:
-            return at + lesson + "：合班课没有与合班班级同时上课";
+            return at + lesson + "：合班课没有与合班班级" + (f.otherClass > 0 ? other : std::string()) +
+                   "同时上课";
         case Breach::PartnerApart:
             return at + lesson + "：没有与本班另一任课教师同时上课";
         case Breach::ProgressBehind:
@@ -169,12 +170,22 @@ std::vector<Finding> AuditTimetable(const WorkingSet& ws, const ScheduleSettings
     return Audit(audit::FlattenWorkingSet(ws, settings), options);
 }
 
+namespace {
+
+std::string WithOrigin(std::string text, const Finding& f) {
+    if (f.byHand && f.day > 0) text += "（手动排的课）";
+    return text;
+}
+
+}  // namespace
+
 std::string FindingText(const audit::Snapshot& s, const Finding& f) {
-    return Text({ById(s.classes), ById(s.subjects), ById(s.teachers), ById(s.venues)}, f);
+    return WithOrigin(Text({ById(s.classes), ById(s.subjects), ById(s.teachers), ById(s.venues)}, f), f);
 }
 
 std::string FindingText(const WorkingSet& ws, const Finding& f) {
-    return Text({ByRow(ws.classes), ByRow(ws.subjects), ByRow(ws.teachers), ByRow(ws.venues)}, f);
+    return WithOrigin(Text({ByRow(ws.classes), ByRow(ws.subjects), ByRow(ws.teachers), ByRow(ws.venues)}, f),
+                      f);
 }
 
 }  // namespace kelvora

@@ -26,14 +26,21 @@
 //    lesson of the same class, subject and teacher in one part of the day that is not its block.
 //  - VenueNumbering: with odd/even venue use, a lesson whose venue is not the one its number in
 //    the segment gives.
-//  - GroupApart / PartnerApart: an automatic lesson of a combined-class group (or of a subject
-//    taught to the class by two teachers) that stands alone although the other classes of the
-//    group (the other teacher) have at least as many lessons in the segment.
+//  - GroupApart / PartnerApart: combined classes are taught together, hand lessons and automatic
+//    ones alike. In a segment, the lessons of a member of a combined-class group (the class with
+//    the subject and teacher of its group row) stand at the lessons of every other member that
+//    has at least as many (its plan count, or its lessons when more are placed). Lessons of the
+//    member that stand where the other member has none may number no more than the other
+//    member's lessons still to place; when they are more, each of them is named. On a complete
+//    timetable: every lesson of every member at the same times, so a group of three that only
+//    ever meets in pairs breaks it. The same for a subject the class has from two teachers (each
+//    teacher's lessons with the other's).
 //  - ProgressBehind ("课程进度" 1): an automatic main-segment lesson of a class, the k-th of its
 //    subject and teacher, that does not lie after the (k-1)-th and before the (k+1)-th lesson of
 //    every parallel class (same grade, subject and teacher). The rule binds classes whose subject
 //    has no consecutive rule, on both sides: a class with blocks is not kept in step and keeps
-//    no other class in step (the run places its blocks without looking at the others).
+//    no other class in step (the run places its blocks without looking at the others). Classes
+//    taught together in one combined-class group are one class here, not parallel classes.
 //  - CrossGradeDay ("跨年级课程" 1) / OtherSubjectDay ("不同学科课" 1): an automatic lesson of a
 //    teacher who teaches several grades (subjects) on a day when he also teaches another grade
 //    (subject).
@@ -88,6 +95,9 @@ struct Finding {
     int segment = -1;        // counters: the segment
     bool automatic = false;  // the lesson at (day, period) named by klass/subject/teacher was placed
                              // by the automatic run (ManualKE 0)
+    // Every lesson the breach involves was placed by hand (or batch), and nothing the automatic run
+    // placed could mend it: the user's own breach, which no run causes or may be blamed for.
+    bool byHand = false;
     // A one-line English description for test output and logs.
     std::string Describe() const;
     bool operator==(const Finding&) const = default;

@@ -18,6 +18,8 @@ void PlanRules(const Index& index, const AuditOptions& options, std::vector<Find
 
 // A finding about one lesson.
 Finding About(Breach breach, const Entry& e, int otherClass = 0);
+// A finding about a lesson that breaks a rule together with `other`: by hand when both are.
+Finding About(Breach breach, const Entry& e, const Entry& other, int otherClass);
 // Week validities that may share a time: one odd-week and one even-week lesson.
 inline bool OppositeWeeks(int a, int b) { return (a == 1 && b == 2) || (a == 2 && b == 1); }
 

@@ -57,7 +57,6 @@ struct Values {
 // plan row by row for each of a few thousand lessons was most of the audit's time.
 struct PlanFacts {
     std::map<std::tuple<int, int, int>, const PlanRow*> firstRow;  // (class, subject, teacher)
-    std::map<std::pair<int, int>, Values> teachersOf;              // (class, subject)
     std::map<int, std::pair<Values, Values>> ofTeacher;            // teacher -> grades, subjects
     // (grade, subject, teacher) -> the classes that can follow it in progress.
     std::map<std::tuple<int, int, int>, std::set<int>> progressClasses;
@@ -65,7 +64,6 @@ struct PlanFacts {
     explicit PlanFacts(const Index& ix) {
         for (const PlanRow& r : ix.snap.plan) {
             firstRow.try_emplace({r.klass, r.subject, r.teacher}, &r);
-            teachersOf[{r.klass, r.subject}].Add(r.teacher);
             auto& [grades, subjects] = ofTeacher[r.teacher];
             grades.Add(r.grade);
             subjects.Add(r.subject);
@@ -150,41 +148,109 @@ void VenueNumbering(const Index& ix, std::vector<Finding>& out) {
     }
 }
 
-// An automatic lesson of a combined group stands where another class of the group has the
-// group's lesson, unless those classes have fewer lessons of it in the segment.
-void Group(const Index& ix, const Entry& e, std::vector<Finding>& out) {
-    const std::string* group = ix.GroupOf(e.klass, e.subject, e.teacher);
-    if (group == nullptr) return;
-    const Walk walk{ix};
-    const int segment = ix.SegmentOf(e.period);
-    bool met = false;
-    int others = 0;
+// Combined classes and a class's two teachers of one subject: lessons that must stand together.
+// A member is one class's lessons of one subject and teacher.
+struct Member {
+    int klass = 0;
+    int subject = 0;
+    int teacher = 0;
+    auto operator<=>(const Member&) const = default;
+};
+
+// Every (member, other member) pair whose lessons must meet, as seen from the first member: the
+// other rows of the first member's own (first) combined-class group, and the other teachers of
+// the class's subject in the plan.
+std::vector<std::tuple<Member, Member, Breach>> TiedPairs(const Index& ix) {
+    std::vector<std::tuple<Member, Member, Breach>> pairs;
+    std::set<Member> seen;
     for (const Combined& r : ix.snap.combined) {
-        if (r.group != *group || r.klass == e.klass || !ix.KnownClass(r.klass)) continue;
-        met = met || walk.Holds(r.klass, e.day, e.period, r.subject, r.teacher);
-        others += walk.Count(r.klass, segment, r.subject, r.teacher);
+        const Member a{r.klass, r.subject, r.teacher};
+        if (!ix.KnownClass(a.klass) || !seen.insert(a).second) continue;
+        const std::string* group = ix.GroupOf(a.klass, a.subject, a.teacher);
+        if (group == nullptr) continue;
+        std::set<int> classes;
+        for (const Combined& o : ix.snap.combined)
+            if (o.group == *group && o.klass != a.klass && ix.KnownClass(o.klass) &&
+                classes.insert(o.klass).second)
+                pairs.emplace_back(a, Member{o.klass, o.subject, o.teacher}, Breach::GroupApart);
     }
-    if (!met && others >= walk.Count(e.klass, segment, e.subject, e.teacher))
-        out.push_back(About(Breach::GroupApart, e));
+    // The plan's (class, subject, teacher) rows in order: a class's teachers of one subject lie together.
+    std::vector<Member> rows;
+    rows.reserve(ix.snap.plan.size());
+    for (const PlanRow& r : ix.snap.plan) rows.push_back({r.klass, r.subject, r.teacher});
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j < rows.size() && rows[j].klass == rows[i].klass && rows[j].subject == rows[i].subject) ++j;
+        if (j - i >= 2 && ix.KnownClass(rows[i].klass))
+            for (std::size_t a = i; a < j; ++a)
+                for (std::size_t b = i; b < j; ++b)
+                    if (a != b) pairs.emplace_back(rows[a], rows[b], Breach::PartnerApart);
+        i = j;
+    }
+    return pairs;
 }
 
-// The same for a subject the class has from two teachers: the lesson stands with the other
-// teacher's lesson.
-void Partner(const Index& ix, const PlanFacts& plan, const Entry& e, std::vector<Finding>& out) {
-    const auto teachers = plan.teachersOf.find({e.klass, e.subject});
-    if (teachers == plan.teachersOf.end() || !teachers->second.HasOtherThan(e.teacher)) return;
-    const Walk walk{ix};
-    const int segment = ix.SegmentOf(e.period);
-    bool met = false;
-    for (const int n : ix.Cell(e.klass, e.day, e.period)) {
-        const Entry& o = ix.entries[static_cast<std::size_t>(n)];
-        met = met || (o.subject == e.subject && o.teacher != e.teacher);
-    }
-    int others = 0;
-    walk.Entries(e.klass, segment,
-                 [&](const Entry& o) { others += o.subject == e.subject && o.teacher != e.teacher; });
-    if (!met && others >= walk.Count(e.klass, segment, e.subject, e.teacher))
-        out.push_back(About(Breach::PartnerApart, e));
+// The cells of a member's lessons in a segment, in week order, each with its first entry.
+std::vector<const Entry*> LessonCells(const Index& ix, const Member& m, int segment) {
+    std::vector<const Entry*> cells;
+    const auto [first, last] = ix.SegmentPeriods(segment);
+    for (int d = ix.FirstDay(); d <= ix.LastDay(); ++d)
+        for (int p = first; p <= last; ++p)
+            for (const int n : ix.Cell(m.klass, d, p)) {
+                const Entry& e = ix.entries[static_cast<std::size_t>(n)];
+                if (e.subject == m.subject && e.teacher == m.teacher) {
+                    cells.push_back(&e);
+                    break;
+                }
+            }
+    return cells;
+}
+
+int Planned(const Index& ix, const Member& m, int segment) {
+    int n = 0;
+    for (const PlanRow& r : ix.snap.plan)
+        if (r.klass == m.klass && r.subject == m.subject && r.teacher == m.teacher)
+            n += r.planned[static_cast<std::size_t>(segment)];
+    return n;
+}
+
+void TiedLessons(const Index& ix, std::vector<Finding>& out) {
+    const auto pairs = TiedPairs(ix);
+    if (pairs.empty()) return;
+    std::map<std::pair<Member, int>, std::vector<const Entry*>> cellsOf;
+    auto cells = [&](const Member& m, int segment) -> const std::vector<const Entry*>& {
+        auto it = cellsOf.find({m, segment});
+        if (it == cellsOf.end())
+            it = cellsOf.emplace(std::pair{m, segment}, LessonCells(ix, m, segment)).first;
+        return it->second;
+    };
+    for (const auto& [a, b, breach] : pairs)
+        for (int segment = 0; segment < 3; ++segment) {
+            const auto& mine = cells(a, segment);
+            if (mine.empty()) continue;
+            const auto& theirs = cells(b, segment);
+            const int ownShare = std::max(Planned(ix, a, segment), static_cast<int>(mine.size()));
+            const int theirShare = std::max(Planned(ix, b, segment), static_cast<int>(theirs.size()));
+            if (ownShare > theirShare) continue;  // the other member's extra lessons stand alone
+            std::vector<const Entry*> alone;
+            for (const Entry* e : mine) {
+                const bool met = std::any_of(theirs.begin(), theirs.end(), [&](const Entry* o) {
+                    return o->day == e->day && o->period == e->period;
+                });
+                if (!met) alone.push_back(e);
+            }
+            const int toPlace = theirShare - static_cast<int>(theirs.size());
+            if (static_cast<int>(alone.size()) <= toPlace) continue;
+            const bool theirsByHand =
+                std::none_of(theirs.begin(), theirs.end(), [](const Entry* o) { return o->automatic; });
+            for (const Entry* e : alone) {
+                Finding f = About(breach, *e, b.klass == a.klass ? 0 : b.klass);
+                f.byHand = !e->automatic && theirsByHand;
+                out.push_back(f);
+            }
+        }
 }
 
 // The lessons of a class's subject and teacher in the main segment, in week order, each as its
@@ -223,8 +289,12 @@ void Progress(const Index& ix, const PlanFacts& plan, const Entry& e, std::vecto
         if (mine[i].first <= at && at <= mine[i].second) k = i + 1;
     const auto parallel = plan.progressClasses.find({grade, e.subject, e.teacher});
     if (parallel == plan.progressClasses.end()) return;
+    const std::string* ownGroup = ix.GroupOf(e.klass, e.subject, e.teacher);
     for (const int other : parallel->second) {
         if (other == e.klass) continue;
+        // Classes of one combined-class group are taught together: one class, not parallel ones.
+        const std::string* theirGroup = ix.GroupOf(other, e.subject, e.teacher);
+        if (ownGroup != nullptr && theirGroup != nullptr && *ownGroup == *theirGroup) continue;
         const auto theirs = LessonsInOrder(ix, other, e.subject, e.teacher);
         const bool afterPrevious = k < 2 || k - 1 > theirs.size() || theirs[k - 2].second < at;
         const bool beforeNext = k + 1 > theirs.size() || at < theirs[k].first;
@@ -265,12 +335,11 @@ void SequenceRules(const Index& ix, const AuditOptions& options, std::vector<Fin
         if (options.sideBySide) SideBySide(ix, e, out);
         if (!e.automatic) continue;  // the rules below bind the automatic run, not the hand
         Blocks(ix, e, out);
-        Group(ix, e, out);
-        Partner(ix, plan, e, out);
         if (ix.snap.settings.subjectProgress == 1) Progress(ix, plan, e, out);
         Days(ix, plan, e, out);
     }
     VenueNumbering(ix, out);
+    TiedLessons(ix, out);
 }
 
 }  // namespace kelvora::audit

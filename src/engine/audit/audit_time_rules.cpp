@@ -15,6 +15,13 @@ Finding About(Breach breach, const Entry& e, int otherClass) {
     f.teacher = e.teacher;
     f.venue = e.venue;
     f.automatic = e.automatic;
+    f.byHand = !e.automatic;
+    return f;
+}
+
+Finding About(Breach breach, const Entry& e, const Entry& other, int otherClass) {
+    Finding f = About(breach, e, otherClass);
+    f.byHand = !e.automatic && !other.automatic;
     return f;
 }
 
@@ -36,7 +43,8 @@ void ClassCell(const Index& ix, std::span<const int> cell, std::vector<Finding>&
             const Entry& b = ix.entries[static_cast<std::size_t>(cell[j])];
             const bool sameLesson = a.subject == b.subject && a.teacher == b.teacher;
             const bool twoSubjects = a.subject != b.subject && !OppositeWeeks(a.week, b.week);
-            if (sameLesson || twoSubjects) out.push_back(About(Breach::ClassSharing, b.automatic ? b : a));
+            if (sameLesson || twoSubjects)
+                out.push_back(About(Breach::ClassSharing, b.automatic ? b : a, b.automatic ? a : b, 0));
         }
 }
 
@@ -66,7 +74,8 @@ void Teachers(const Index& ix, std::span<const int> now, std::vector<Finding>& o
             if (a.teacher == 0 || a.teacher != b.teacher || a.klass == b.klass) continue;
             if (OppositeWeeks(a.week, b.week) || OneCombinedLesson(ix, a, b)) continue;
             const Entry& named = b.automatic ? b : a;
-            out.push_back(About(Breach::TeacherDoubleBooked, named, &named == &b ? a.klass : b.klass));
+            const Entry& other = &named == &b ? a : b;
+            out.push_back(About(Breach::TeacherDoubleBooked, named, other, other.klass));
         }
     // Each exclusion row looks only at the lessons of its two teachers at this time, in the order
     // of the time's lessons.
@@ -86,7 +95,7 @@ void Teachers(const Index& ix, std::span<const int> now, std::vector<Finding>& o
                 if (i == j || (x.teacher == x.other && j < i)) continue;
                 const Entry& a = ix.entries[static_cast<std::size_t>(now[i])];
                 const Entry& b = ix.entries[static_cast<std::size_t>(now[j])];
-                out.push_back(About(Breach::TeacherExcluded, a, b.klass));
+                out.push_back(About(Breach::TeacherExcluded, a, b, b.klass));
             }
     }
 }
@@ -99,15 +108,18 @@ void Venues(const Index& ix, std::span<const int> now, std::vector<Finding>& out
         for (const int week : {1, 2}) {
             std::set<int> classes;
             const Entry* named = nullptr;
+            bool anyAutomatic = false;
             for (const int n : now) {
                 const Entry& e = ix.entries[static_cast<std::size_t>(n)];
                 if (e.venue != v || (e.week != 0 && e.week != week)) continue;
                 classes.insert(e.klass);
+                anyAutomatic = anyAutomatic || e.automatic;
                 if (named == nullptr || (e.automatic && !named->automatic)) named = &e;
             }
             if (static_cast<int>(classes.size()) > ix.Capacity(v)) {
                 Finding f = About(Breach::VenueOverCapacity, *named);
                 f.venue = v;
+                f.byHand = !anyAutomatic;
                 out.push_back(f);
                 break;
             }

@@ -16,26 +16,6 @@ bool Holds(const KBCell& cell, int subject, int teacher) {
                        [&](const LessonEntry& e) { return e.subject == subject && e.teacher == teacher; });
 }
 
-// Entries of the class in the range that `match` accepts.
-template <typename Match>
-int CountEntries(const WorkingSet& ws, int klass, const PeriodRange& range, Match match) {
-    int n = 0;
-    for (int d = range.firstDay; d <= range.lastDay; ++d)
-        for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
-            for (const LessonEntry& e : ws.grid.Cell(d, p, klass))
-                if (e.subject != 0 && match(e)) ++n;
-    return n;
-}
-
-int CountLessons(const WorkingSet& ws, int klass, int subject, int teacher, const PeriodRange& range) {
-    return CountEntries(ws, klass, range,
-                        [&](const LessonEntry& e) { return e.subject == subject && e.teacher == teacher; });
-}
-
-bool InNewLesson(int at, int day, int period, int length) {
-    return at >= day * 256 + period && at < day * 256 + period + length;
-}
-
 }  // namespace
 
 LinkedLessons::LinkedLessons(const WorkingSet& ws, int planRow, int segment, bool progress, bool linked)
@@ -61,18 +41,39 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
     if (!m_range.IsSet() || !ValidClass(ws, m_klass)) return;
 
     if (linked) {
-        // The placed lesson's own group (its first one) and what it follows there.
-        const CombinedLookup own = FindCombinedGroup(ws, m_klass, m_subject, m_teacher);
-        if (own.found) {
-            m_hasGroup = true;
+        // The members tied to the placed row: the other rows of its own (first) combined-class
+        // group; the rows whose own group holds it; the other teachers of its class and subject.
+        auto cellsOf = [&](int klass, int subject, int teacher) {
+            std::vector<int> cells;
+            for (int d = m_range.firstDay; d <= m_range.lastDay; ++d)
+                for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p)
+                    if (Holds(ws.grid.Cell(d, p, klass), subject, teacher)) cells.push_back(At(d, p));
+            return cells;
+        };
+        auto tie = [&](bool group, bool ownFirst, int klass, int subject, int teacher) {
+            Tie t;
+            t.klass = klass;
+            t.subject = subject;
+            t.teacher = teacher;
+            t.group = group;
+            t.ownFirst = ownFirst;
+            t.other = cellsOf(klass, subject, teacher);
+            m_ties.push_back(std::move(t));
+        };
+        // The first row of each other class in a group.
+        auto firstRowsOf = [&](const std::string& group, int exceptClass) {
+            std::vector<const CombinedRow*> rows;
             for (const CombinedRow& r : ws.combined)
-                if (r.group == own.group && r.klass != m_klass && ValidClass(ws, r.klass)) {
-                    m_groupRows.push_back(r);
-                    m_groupOthers += CountLessons(ws, r.klass, r.subject, r.teacher, m_range);
-                }
-        }
-        // Lessons of other classes whose (first) group holds this lesson follow it; only the groups
-        // that hold it matter (none when the lesson is in no group).
+                if (r.group == group && r.klass != exceptClass && ValidClass(ws, r.klass) &&
+                    std::none_of(rows.begin(), rows.end(),
+                                 [&](const CombinedRow* o) { return o->klass == r.klass; }))
+                    rows.push_back(&r);
+            return rows;
+        };
+        const CombinedLookup own = FindCombinedGroup(ws, m_klass, m_subject, m_teacher);
+        if (own.found)
+            for (const CombinedRow* r : firstRowsOf(own.group, m_klass))
+                tie(true, true, r->klass, r->subject, r->teacher);
         std::set<std::string> holding;
         for (const CombinedRow& r : ws.combined)
             if (r.klass == m_klass && r.subject == m_subject && r.teacher == m_teacher)
@@ -82,31 +83,11 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
             if (holding.count(r.group) == 0 || r.klass == m_klass || !ValidClass(ws, r.klass)) continue;
             if (!seen.insert({r.klass, r.subject, r.teacher}).second) continue;
             const CombinedLookup theirs = FindCombinedGroup(ws, r.klass, r.subject, r.teacher);
-            if (!theirs.found || holding.count(theirs.group) == 0) continue;
-            std::vector<const CombinedRow*> mates;  // the group's rows of the other classes
-            for (const CombinedRow& g : ws.combined)
-                if (g.group == theirs.group && g.klass != r.klass && ValidClass(ws, g.klass))
-                    mates.push_back(&g);
-            Follower f;
-            for (const CombinedRow* g : mates) {
-                if (g->klass == m_klass && g->subject == m_subject && g->teacher == m_teacher) ++f.added;
-                f.others += CountLessons(ws, g->klass, g->subject, g->teacher, m_range);
-            }
-            if (f.added == 0) continue;
-            for (int d = m_range.firstDay; d <= m_range.lastDay; ++d)
-                for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p)
-                    for (const LessonEntry& e : ws.grid.Cell(d, p, r.klass)) {
-                        if (e.subject != r.subject || e.teacher != r.teacher) continue;
-                        ++f.own;
-                        if (e.manual != 0) continue;
-                        const bool met = std::any_of(mates.begin(), mates.end(), [&](const CombinedRow* g) {
-                            return Holds(ws.grid.Cell(d, p, g->klass), g->subject, g->teacher);
-                        });
-                        if (!met) f.alone.push_back(At(d, p));
-                    }
-            m_groupFollowers.push_back(std::move(f));
+            if (!theirs.found) continue;
+            for (const CombinedRow* m : firstRowsOf(theirs.group, r.klass))
+                if (m->klass == m_klass && m->subject == m_subject && m->teacher == m_teacher)
+                    tie(true, false, r.klass, r.subject, r.teacher);
         }
-
         // Second teacher: the class has the subject from another teacher too.
         if (partnered)
             m_partnered = *partnered;
@@ -115,41 +96,35 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
                 return r.klass == m_klass && r.subject == m_subject && r.teacher != m_teacher;
             });
         if (m_partnered) {
-            m_partnerOthers = CountEntries(ws, m_klass, m_range, [&](const LessonEntry& e) {
-                return e.subject == m_subject && e.teacher != m_teacher;
-            });
-            // The other teachers' lessons follow this teacher's (the placed row makes them partnered).
             std::set<int> teachers;
-            CountEntries(ws, m_klass, m_range, [&](const LessonEntry& e) {
-                if (e.subject == m_subject && e.teacher != m_teacher) teachers.insert(e.teacher);
-                return false;
-            });
+            for (const PlanRow& r : ws.plan)
+                if (r.klass == m_klass && r.subject == m_subject && r.teacher != m_teacher)
+                    teachers.insert(r.teacher);
             for (const int t : teachers) {
-                Follower f;
-                f.added = 1;
-                for (int d = m_range.firstDay; d <= m_range.lastDay; ++d)
-                    for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p) {
-                        const KBCell& cell = ws.grid.Cell(d, p, m_klass);
-                        for (const LessonEntry& e : cell) {
-                            if (e.subject != m_subject) continue;
-                            if (e.teacher != t) {
-                                ++f.others;
-                                continue;
-                            }
-                            ++f.own;
-                            const bool met = std::any_of(cell.begin(), cell.end(), [&](const LessonEntry& o) {
-                                return o.subject == m_subject && o.teacher != t;
-                            });
-                            if (e.manual == 0 && !met) f.alone.push_back(At(d, p));
-                        }
-                    }
-                m_partnerFollowers.push_back(std::move(f));
+                tie(false, true, m_klass, m_subject, t);
+                tie(false, false, m_klass, m_subject, t);
+            }
+        }
+        if (!m_ties.empty()) {
+            m_ownAt = cellsOf(m_klass, m_subject, m_teacher);
+            // The plan counts of the placed row and of every tied member, in one pass over the plan.
+            const auto seg = static_cast<std::size_t>(segment);
+            for (const PlanRow& r : ws.plan) {
+                if (r.klass == m_klass && r.subject == m_subject && r.teacher == m_teacher)
+                    m_ownPlanned += r.planned[seg];
+                for (Tie& t : m_ties)
+                    if (r.klass == t.klass && r.subject == t.subject && r.teacher == t.teacher)
+                        t.otherShare += r.planned[seg];
+            }
+            for (Tie& t : m_ties) {
+                t.otherShare = std::max(t.otherShare, static_cast<int>(t.other.size()));
+                const std::vector<int>& first = t.ownFirst ? m_ownAt : t.other;
+                const std::vector<int>& second = t.ownFirst ? t.other : m_ownAt;
+                for (const int at : first)
+                    if (!std::binary_search(second.begin(), second.end(), at)) ++t.alone;
             }
         }
     }
-
-    // Only the group and second-teacher rules compare the row's own count (most rows have neither).
-    if (m_hasGroup || m_partnered) m_own = CountLessons(ws, m_klass, m_subject, m_teacher, m_range);
 
     // Progress: main-segment lessons with a teacher, of classes whose subject has no block rule.
     m_progress = progress && segment == kSegMain && m_teacher != 0 &&
@@ -189,7 +164,8 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
     const int ourGrade = gradeOf(m_klass);
     std::set<int> classes;
     for (const auto& [klass, grade] : rows)
-        if (klass != m_klass && ValidClass(ws, klass) && !FindConsecutiveRule(ws, klass, m_subject).found)
+        if (klass != m_klass && ValidClass(ws, klass) && !FindConsecutiveRule(ws, klass, m_subject).found &&
+            !TaughtTogether(ws, m_klass, klass, m_subject, m_teacher))
             classes.insert(klass);
     for (const int klass : classes) {
         Parallel par;
@@ -201,6 +177,22 @@ void LinkedLessons::Build(const WorkingSet& ws, int planRow, int segment, bool p
         if (par.boundByUs) par.theirsOut = OutOfStep(par.lessons, ours);
         m_parallels.push_back(std::move(par));
     }
+}
+
+void LinkedLessons::MovedFrom(int day, int period, int length, bool automatic) {
+    if (!m_progress || m_parallels.empty()) return;
+    std::vector<Cell> cells;
+    const int first = At(day, period);
+    auto it = m_ownCells.begin();
+    for (; it != m_ownCells.end() && it->at < first; ++it) cells.push_back(*it);
+    for (int i = 0; i < length; ++i) cells.push_back({first + i, i > 0, automatic && length <= 1});
+    for (; it != m_ownCells.end(); ++it) cells.push_back(*it);
+    const Sequence before = InOrder(cells);
+    for (Parallel& par : m_parallels) {
+        if (par.bindsUs) par.oursOut = OutOfStep(before, par.lessons);
+        if (par.boundByUs) par.theirsOut = OutOfStep(par.lessons, before);
+    }
+    m_bindsNothing = false;
 }
 
 LinkedLessons::Sequence LinkedLessons::InOrder(const std::vector<Cell>& cells) {
@@ -239,36 +231,52 @@ void LinkedLessons::OutOfStep(const Sequence& mine, const Sequence& theirs, std:
     }
 }
 
-bool LinkedLessons::FollowerFalls(const Follower& f, int day, int period, int length) {
-    if (f.others >= f.own || f.others + f.added * length < f.own) return false;
-    return std::any_of(f.alone.begin(), f.alone.end(),
-                       [&](int at) { return !InNewLesson(at, day, period, length); });
+int LinkedLessons::Excess(const Tie& tie, int added, int met) const {
+    const int ownLessons = static_cast<int>(m_ownAt.size()) + added;
+    const int ownShare = std::max(m_ownPlanned, ownLessons);
+    const int otherLessons = static_cast<int>(tie.other.size());
+    int alone = 0, toPlace = 0;
+    if (tie.ownFirst) {
+        if (ownShare > tie.otherShare) return 0;  // our extra lessons may stand alone
+        alone = tie.alone + added - met;
+        toPlace = tie.otherShare - otherLessons;
+    } else {
+        if (tie.otherShare > ownShare) return 0;
+        alone = tie.alone - met;
+        toPlace = ownShare - ownLessons;
+    }
+    return std::max(0, alone - toPlace);
 }
 
-bool LinkedLessons::BreaksGroup(int day, int period, int length) const {
-    if (m_hasGroup && m_groupOthers >= m_own + length)
+bool LinkedLessons::JoinableTies(int day, int period, int length) const {
+    const int ownShare = std::max(m_ownPlanned, static_cast<int>(m_ownAt.size()) + length);
+    for (const Tie& t : m_ties) {
+        if (!t.group || t.ownFirst || t.otherShare > ownShare) continue;  // the other class need not come
+        const ClassRow& klass = m_ws.Class(t.klass);
+        const SubjectRow* subject = t.subject >= 1 && t.subject <= static_cast<int>(m_ws.subjects.size())
+                                        ? &m_ws.Subject(t.subject)
+                                        : nullptr;
         for (int p = period; p < period + length; ++p) {
-            const bool met = std::any_of(m_groupRows.begin(), m_groupRows.end(), [&](const CombinedRow& r) {
-                return Holds(m_ws.grid.Cell(day, p, r.klass), r.subject, r.teacher);
-            });
-            if (!met) return true;
+            if (std::binary_search(t.other.begin(), t.other.end(), At(day, p))) continue;
+            if ((klass.restriction && klass.restriction->At(day, p) == kForbidden) ||
+                (subject && subject->restriction && subject->restriction->At(day, p) == kForbidden))
+                return false;
+            for (const LessonEntry& e : m_ws.grid.Cell(day, p, t.klass))
+                if (e.manual != 0) return false;
         }
-    return std::any_of(m_groupFollowers.begin(), m_groupFollowers.end(),
-                       [&](const Follower& f) { return FollowerFalls(f, day, period, length); });
+    }
+    return true;
 }
 
-bool LinkedLessons::BreaksPartner(int day, int period, int length) const {
-    if (!m_partnered) return false;
-    if (m_partnerOthers >= m_own + length)
-        for (int p = period; p < period + length; ++p) {
-            const KBCell& cell = m_ws.grid.Cell(day, p, m_klass);
-            const bool met = std::any_of(cell.begin(), cell.end(), [&](const LessonEntry& e) {
-                return e.subject == m_subject && e.teacher != m_teacher;
-            });
-            if (!met) return true;
-        }
-    return std::any_of(m_partnerFollowers.begin(), m_partnerFollowers.end(),
-                       [&](const Follower& f) { return FollowerFalls(f, day, period, length); });
+bool LinkedLessons::Breaks(bool group, int day, int period, int length) const {
+    for (const Tie& t : m_ties) {
+        if (t.group != group) continue;
+        int met = 0;
+        for (int p = period; p < period + length; ++p)
+            if (std::binary_search(t.other.begin(), t.other.end(), At(day, p))) ++met;
+        if (Excess(t, length, met) > Excess(t, 0, 0)) return true;
+    }
+    return false;
 }
 
 bool LinkedLessons::BreaksProgress(int day, int period, int length) const {
@@ -300,8 +308,8 @@ bool LinkedLessons::BreaksProgress(int day, int period, int length) const {
 
 Rule LinkedLessons::JudgeBound(int day, int period, int length) const {
     if (!m_range.IsSet()) return Rule::Ok;
-    if (BreaksGroup(day, period, length)) return Rule::GroupWindow;
-    if (BreaksPartner(day, period, length)) return Rule::PartnerWindow;
+    if (Breaks(true, day, period, length)) return Rule::GroupWindow;
+    if (Breaks(false, day, period, length)) return Rule::PartnerWindow;
     if (m_progress && BreaksProgress(day, period, length)) return Rule::ProgressWindow;
     return Rule::Ok;
 }

@@ -139,6 +139,12 @@ int PlanRowOfLesson(const WorkingSet& ws, int klass, const LessonEntry& lesson) 
     return FindPlanRow(ws, klass, lesson.subject, lesson.teacher);
 }
 
+bool TaughtTogether(const WorkingSet& ws, int klassA, int klassB, int subject, int teacher) {
+    if (ws.combined.empty()) return false;
+    const CombinedLookup a = FindCombinedGroup(ws, klassA, subject, teacher);
+    return a.found && a.group == FindCombinedGroup(ws, klassB, subject, teacher).group;
+}
+
 void AddToCounts(WorkingSet& ws, int planRow, int segment, int amount, bool manual) {
     if (planRow < 1 || planRow > static_cast<int>(ws.plan.size()) || segment < 0 || segment > 2) return;
     PlanRow& r = ws.plan[static_cast<std::size_t>(planRow - 1)];

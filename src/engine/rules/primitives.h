@@ -97,6 +97,11 @@ void RenumberVenueUse(WorkingSet& ws, int klass, int subject, int mode, const Pe
 // First plan row (1-based) with this class, subject and teacher; 0 when there is none.
 int FindPlanRow(const WorkingSet& ws, int klass, int subject, int teacher);
 
+// Whether two classes take the subject from the teacher together: the first combined-class
+// group of each (class, subject, teacher) is one group. Such classes are one class for the
+// progress rule, never parallel classes.
+bool TaughtTogether(const WorkingSet& ws, int klassA, int klassB, int subject, int teacher);
+
 // The plan row a placed lesson of the class belongs to: the first row with the class and the
 // entry's subject and teacher whose week validity equals the entry's, else the first row with the
 // class, subject and teacher (FindPlanRow); 0 when there is none. With one plan row per class,

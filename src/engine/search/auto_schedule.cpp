@@ -5,9 +5,10 @@
 #include <optional>
 #include <random>
 
+#include "engine/audit/audit.h"
+#include "engine/rules/primitives.h"
 #include "engine/search/candidates.h"
 #include "engine/search/obstacles.h"
-#include "engine/rules/primitives.h"
 #include "engine/search/segment_backend.h"
 #include "engine/search/segment_placer.h"
 #include "engine/search/segment_repair.h"
@@ -106,6 +107,18 @@ void ClearAutomaticLessons(WorkingSet& ws, std::span<const int> classes, Schedul
                 ws.grid.SetCell(d, p, c, std::move(kept));
             }
         ws.Class(c).changed = true;
+    }
+    // The lessons left (by hand) are numbered afresh for odd/even venue use: the first of them may
+    // now be lesson 1 and get the venue.
+    for (const VenueRule& rule : ws.venueRules) {
+        if (std::find(classes.begin(), classes.end(), rule.klass) == classes.end()) continue;
+        const VenueLookup in = FindVenueRule(ws, rule.klass, rule.subject);
+        if (!in.Alternating() || in.venue != rule.venue || in.use != rule.use)
+            continue;  // not the rule in force
+        for (int seg = kSegEarly; seg <= kSegEvening; ++seg)
+            if (RangeCovers(range, seg) && SegmentRange(ws.format, seg).IsSet())
+                RenumberVenueUse(ws, rule.klass, rule.subject, in.use, SegmentRange(ws.format, seg),
+                                 in.venue);
     }
 }
 
@@ -255,6 +268,10 @@ public:
 
     enum class End { Placed, NoSolution, Partial, Cancelled, TimeLimit };
 
+    // Whether a search that tried every position proves the segment impossible (not when lessons
+    // the run keeps already break a rule: the linked rules then only keep that from growing).
+    void TrustExhaustion(bool trust) { m_trustExhaustion = trust; }
+
     // `doomed`: the segment is known not to fit; search only for the most complete timetable.
     End Run(const std::vector<WorkItem>& items, int segment, bool doomed) {
         m_doomed = doomed;
@@ -285,8 +302,11 @@ private:
             if (static_cast<int>(m_depth) == m_deepest && m_result.stallItem[SegIndex()].planRow == 0)
                 m_result.stallItem[SegIndex()] = item;
             if (m_depth == 0) {
-                // Every candidate of every item was tried: nothing fits.
-                m_result.proven[SegIndex()] = true;
+                // Every candidate of every item was tried: nothing fits, when every rule judged
+                // here closes positions only as lessons are added. Rules that number lessons by
+                // their place in the week (progress, odd/even venues) may refuse a part of a
+                // timetable that is fine as a whole, so their exhaustion proves nothing.
+                if (m_trustExhaustion && ExhaustionProves(items)) m_result.proven[SegIndex()] = true;
                 return m_options.repair ? Repair(items, 0) : Finish(items, {}, End::NoSolution);
             }
             Backtrack();
@@ -294,6 +314,18 @@ private:
     }
 
     std::size_t SegIndex() const { return static_cast<std::size_t>(m_segment); }
+
+    bool ExhaustionProves(const std::vector<WorkItem>& items) const {
+        for (const WorkItem& item : items) {
+            const RankingLookups::RowFacts& facts = m_lookups.Row(item.planRow);
+            if (facts.venue.Alternating()) return false;
+            const PlanRow& row = m_ws.plan[static_cast<std::size_t>(item.planRow - 1)];
+            if (m_options.settings.subjectProgress == 1 && m_segment == kSegMain && item.length == 1 &&
+                row.teacher != 0 && !facts.consecutive.found && facts.Parallel())
+                return false;
+        }
+        return true;
+    }
 
     // Every list the stack can hold, allocated once: item k's ranked positions live at
     // [k * m_stride, k * m_stride + m_counts[k]). A position is stored as day * 256 + period.
@@ -382,6 +414,7 @@ private:
         for (std::size_t i = 0; i < depth; ++i) positions[i] = {m_records[i].day, m_records[i].period};
         bool stopped = false;
         int left = RepairRound(items, positions, stopped);
+        if (left > 0 && !stopped && !m_doomed && CompleteAround(items, positions)) left = 0;
         if (left > 0 && !stopped && !m_doomed) {
             const BackendResult sat =
                 CompleteBySat(*m_placer, m_options.settings, items, positions, Limits());
@@ -416,6 +449,49 @@ private:
         }
         const End end = !stopped ? End::NoSolution : Cancelled() ? End::Cancelled : End::TimeLimit;
         return Finish(items, positions, end);
+    }
+
+    // The solver on the neighbourhood of the unplaced lessons first: the lessons of their classes
+    // and teachers, and of the rows tied to those (groups, second teachers), the rest of the
+    // segment held where it stands. A few hundred lessons instead of the whole segment: an
+    // answer in milliseconds where the whole takes seconds. Nothing found there proves nothing;
+    // the whole segment follows. Returns whether every item is placed.
+    bool CompleteAround(const std::vector<WorkItem>& items, std::vector<ItemPosition>& positions) {
+        const WorkingSet& ws = m_ws;
+        std::vector<std::uint8_t> classIn(ws.classes.size() + 1, 0), teacherIn(ws.teachers.size() + 1, 0);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (!positions[i].Placed()) {
+                const PlanRow& r = ws.plan[static_cast<std::size_t>(items[i].planRow - 1)];
+                classIn[static_cast<std::size_t>(r.klass)] = 1;
+                if (r.teacher > 0) teacherIn[static_cast<std::size_t>(r.teacher)] = 1;
+            }
+        // Rows tied to a chosen class's rows come along: their classes join.
+        for (int round = 0; round < 2; ++round)
+            for (const CombinedRow& c : ws.combined) {
+                if (c.klass < 1 || c.klass > static_cast<int>(ws.classes.size()) ||
+                    !classIn[static_cast<std::size_t>(c.klass)])
+                    continue;
+                for (const CombinedRow& o : ws.combined)
+                    if (o.group == c.group && o.klass >= 1 && o.klass <= static_cast<int>(ws.classes.size()))
+                        classIn[static_cast<std::size_t>(o.klass)] = 1;
+            }
+        std::vector<std::size_t> chosen;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const PlanRow& r = ws.plan[static_cast<std::size_t>(items[i].planRow - 1)];
+            if (classIn[static_cast<std::size_t>(r.klass)] ||
+                (r.teacher > 0 && teacherIn[static_cast<std::size_t>(r.teacher)]))
+                chosen.push_back(i);
+        }
+        if (chosen.size() * 10 > items.size() * 6) return false;  // hardly smaller than the whole
+        std::vector<WorkItem> part;
+        std::vector<ItemPosition> at;
+        for (const std::size_t i : chosen) {
+            part.push_back(items[i]);
+            at.push_back(positions[i]);
+        }
+        const BackendResult sat = CompleteBySat(*m_placer, m_options.settings, part, at, Limits());
+        for (std::size_t k = 0; k < chosen.size(); ++k) positions[chosen[k]] = at[k];
+        return sat.end == BackendResult::End::Placed;
     }
 
     // One run of the repair from `positions`; the state it leaves is put back in week order, so
@@ -538,6 +614,7 @@ private:
     std::chrono::steady_clock::time_point m_start;
     SegmentPlacer* m_placer = nullptr;
     bool m_doomed = false;
+    bool m_trustExhaustion = true;
     const std::vector<WorkItem>* m_items = nullptr;
     int m_segment = kSegMain;
     PeriodRange m_range;
@@ -599,6 +676,20 @@ AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& op
         warn("选择班级教学计划为空，不能进行排课！");
         return result;
     }
+    // What the lessons the run keeps already break: said first, and no search's exhaustion is then
+    // taken as a proof (the linked rules only keep such breaches from growing).
+    const auto mask = SelectionMask(ws, classes);
+    const bool handLessons = std::any_of(ws.plan.begin(), ws.plan.end(), [&](const PlanRow& r) {
+        if (!Selected(mask, r.klass)) return false;
+        for (int seg = kSegEarly; seg <= kSegEvening; ++seg)
+            if (RangeCovers(options.range, seg) && r.manual[static_cast<std::size_t>(seg)] > 0) return true;
+        return false;
+    });
+    if (handLessons)
+        for (const Finding& f : AuditTimetable(ws, options.settings, {}))
+            if (f.day > 0 && f.breach != Breach::VenueNumbering &&
+                (Selected(mask, f.klass) || Selected(mask, f.otherClass)))
+                result.handBreaches.push_back(FindingText(ws, f));
     const RankingLookups lookups(ws);
     const int top = ComputePriorities(ws, classes, lookups);
     const WorkLists lists = BuildWorkLists(ws, classes, options.range, top);
@@ -615,6 +706,7 @@ AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& op
 
     std::mt19937 rng(static_cast<std::mt19937::result_type>(result.seed ^ (result.seed >> 32)));
     SegmentSearch search(ws, lookups, options, rng, result, start);
+    search.TrustExhaustion(result.handBreaches.empty());
 
     for (int seg = kSegEarly; seg <= kSegEvening; ++seg) {
         const auto& items = lists[static_cast<std::size_t>(seg)];
@@ -648,6 +740,18 @@ AutoScheduleResult RunAutoSchedule(WorkingSet& ws, const AutoScheduleOptions& op
 
     const int total = result.listSizes[0] + result.listSizes[1] + result.listSizes[2];
     result.success = result.stop == AutoStop::None && total == result.placedTotal;
+    if (!result.handBreaches.empty()) {
+        result.messages.insert(
+            result.messages.begin(),
+            {true, "手动排的课已违反排课规则（" + std::to_string(result.handBreaches.size()) +
+                       "处），自动排课绕开了这些课程，请调整后再排："});
+        if (result.success) {
+            result.success = false;
+            result.finalState = "自动排课完成，手动排课仍有冲突";
+            result.messages.push_back({true, "其余课程已排完，但手动排的课仍违反排课规则，请调整这些课程。"});
+            return result;
+        }
+    }
     if (result.success) {
         result.finalState = "自动排课成功";
         result.messages.push_back({false, "恭喜您，自动排课成功！"});
@@ -687,9 +791,12 @@ std::string DescribeUnplaced(const WorkingSet& ws, const UnplacedLesson& lesson)
     s += "（" + std::string(SegmentName(lesson.segment)) + "）未排：";
     int total = 0;
     for (const UnplacedReason& r : lesson.reasons) total += r.positions;
-    s += std::to_string(total) + "个位置";
+    s += std::to_string(total + lesson.freePositions) + "个位置";
     if (lesson.openPositions > 0)
         s += "中" + std::to_string(lesson.openPositions) + "个须调开已排课程才能使用";
+    if (lesson.freePositions > 0)
+        s += (lesson.openPositions > 0 ? "，" : "中") + std::to_string(lesson.freePositions) +
+             "个现在即可排入";
     s += "——";
     bool first = true;
     for (const UnplacedReason& r : lesson.reasons) {

@@ -97,7 +97,8 @@ struct UnplacedLesson {
     int planRow = 0;
     int length = 1;
     int count = 1;          // lessons of this plan row and length left unplaced, alike
-    int openPositions = 0;  // positions open to it once the blocking lessons were moved
+    int openPositions = 0;  // positions closed only by lessons that may be moved away
+    int freePositions = 0;  // positions open to it as the timetable stands
     std::vector<UnplacedReason> reasons;  // most positions first
 };
 
@@ -160,6 +161,10 @@ struct AutoScheduleResult {
     // up), with their reasons; and impossibilities found before searching, in words.
     std::vector<UnplacedLesson> unplaced;
     std::vector<std::string> obstacles;
+    // Rules the lessons the run may not move (placed by hand, or outside the run) already break
+    // before it starts, in words: said first; the run goes on around them and never adds to them,
+    // but it does not end as a plain success while they stand.
+    std::vector<std::string> handBreaches;
     // Per segment proven impossible by the solver: the rules it could not keep together, a minimal
     // set, in words ("晚自习无法排下：场地'实验室'（容量1）…"). Shown before the per-lesson list.
     std::vector<std::string> causes;

@@ -1,6 +1,7 @@
 #include "engine/search/candidates.h"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 #include "engine/rules/checks.h"
@@ -79,7 +80,8 @@ bool ProgressRuleApplies(const WorkingSet& ws, int planRow, int segment, int len
     if (FindConsecutiveRule(ws, row.klass, row.subject).found) return false;
     for (const PlanRow& other : ws.plan)
         if (other.grade == row.grade && other.klass != row.klass && other.subject == row.subject &&
-            other.teacher == row.teacher)
+            other.teacher == row.teacher && !FindConsecutiveRule(ws, other.klass, other.subject).found &&
+            !TaughtTogether(ws, row.klass, other.klass, row.subject, row.teacher))
             return true;
     return false;
 }
@@ -341,7 +343,9 @@ Window FindProgressWindow(const WorkingSet& ws, int grade, int klass, int subjec
     std::vector<int> rows;
     for (std::size_t i = 0; i < ws.plan.size(); ++i) {
         const PlanRow& row = ws.plan[i];
-        if (row.grade == grade && row.klass != klass && row.subject == subject && row.teacher == teacher)
+        if (row.grade == grade && row.klass != klass && row.subject == subject && row.teacher == teacher &&
+            !FindConsecutiveRule(ws, row.klass, row.subject).found &&
+            !TaughtTogether(ws, klass, row.klass, subject, teacher))
             rows.push_back(static_cast<int>(i) + 1);
     }
     return FindProgressWindowOf(ws, rows, subject, teacher, k, range);
@@ -470,6 +474,29 @@ RankingLookups::RankingLookups(const WorkingSet& ws) {
         for (std::size_t m = i; m < j; ++m) m_rows[static_cast<std::size_t>(order[m])].partner = twoTeachers;
         i = j;
     }
+    // A class whose subject comes in blocks is placed without looking at its parallel classes, so
+    // it keeps none of them in step either: it is no one's parallel class (the linked-lessons rule
+    // and the audit say the same).
+    // Classes taught together in one combined-class group are one class for it: they are in step
+    // by being together, not parallel classes.
+    std::vector<std::uint8_t> blocks(ws.plan.size(), 0);
+    for (std::size_t i = 0; i < ws.plan.size(); ++i)
+        blocks[i] = FindConsecutiveRule(ws, ws.plan[i].klass, ws.plan[i].subject).found ? 1 : 0;
+    // The first group of each (class, subject, teacher), as FindCombinedGroup finds it.
+    std::map<std::tuple<int, int, int>, const std::string*> firstGroup;
+    for (const CombinedRow& c : ws.combined)
+        firstGroup.try_emplace({c.klass, c.subject, c.teacher}, &c.group);
+    auto groupOfRow = [&](int i) -> const std::string* {
+        if (firstGroup.empty()) return nullptr;
+        const PlanRow& r = row(i);
+        const auto it = firstGroup.find({r.klass, r.subject, r.teacher});
+        return it == firstGroup.end() ? nullptr : it->second;
+    };
+    auto together = [&](int a, int b) {
+        const std::string* g = groupOfRow(a);
+        const std::string* h = g ? groupOfRow(b) : nullptr;
+        return g && h && *g == *h;
+    };
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         return std::tuple(row(a).grade, row(a).subject, row(a).teacher, a) <
                std::tuple(row(b).grade, row(b).subject, row(b).teacher, b);
@@ -483,7 +510,8 @@ RankingLookups::RankingLookups(const WorkingSet& ws) {
         if (row(order[i]).teacher != 0)
             for (std::size_t m = i; m < j; ++m)
                 for (std::size_t o = i; o < j; ++o)
-                    if (row(order[o]).klass != row(order[m]).klass)
+                    if (row(order[o]).klass != row(order[m]).klass &&
+                        !blocks[static_cast<std::size_t>(order[o])] && !together(order[m], order[o]))
                         m_rows[static_cast<std::size_t>(order[m])].parallelRows.push_back(order[o] + 1);
         i = j;
     }

@@ -82,7 +82,8 @@ bool RanksBefore(const CandidateRow& a, const CandidateRow& b);
 
 // Which items take part in the progress rule ("课程进度"): single lessons of the main segment of a
 // plan row with a teacher, when the class and subject have no consecutive rule and the same
-// teacher teaches the same subject to another class of the same grade (parallel classes).
+// teacher teaches the same subject to another class of the same grade that has none either
+// (parallel classes).
 bool ProgressRuleApplies(const WorkingSet& ws, int planRow, int segment, int length);
 
 // ---- Predicates of a plan row ------------------------------------------------------------------
@@ -177,8 +178,9 @@ public:
         bool partner = false;
         bool otherGrade = false;
         bool otherSubject = false;
-        // Plan rows (1-based, row order) of the same grade, subject and teacher in other classes:
-        // the parallel classes the progress rule follows.
+        // Plan rows (1-based, row order) of the same grade, subject and teacher in other classes
+        // whose subject has no block rule: the parallel classes the progress rule follows (the
+        // windows, the encoding for the solver and the improvement all take them from here).
         std::vector<int> parallelRows;
         bool Parallel() const { return !parallelRows.empty(); }
     };

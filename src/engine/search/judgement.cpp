@@ -104,29 +104,14 @@ ItemJudge::ItemJudge(const WorkingSet& ws, const RankingLookups& lookups, const 
       m_segment(segment),
       m_range(SearchRange(ws.format, segment)),
       m_linked(ws, item.planRow, segment, settings.subjectProgress == 1, linkedWindows, m_facts.partner) {
-    const int klass = m_row.klass, subject = m_row.subject, teacher = m_row.teacher;
+    const int teacher = m_row.teacher;
     const int length = item.length;
     m_k = m_row.executed[static_cast<std::size_t>(segment)] + 1;
     m_venue = m_facts.venue.found ? m_facts.venue.venue : 0;
     m_alternating = m_facts.venue.Alternating();
-    m_hasGroup = m_facts.group.found;
-    if (m_hasGroup) m_group = m_facts.group.group;
-    m_partner = m_facts.partner;
+    if (m_facts.group.found) m_group = m_facts.group.group;
     m_progress =
         segment == kSegMain && length == 1 && teacher != 0 && !m_facts.consecutive.found && m_facts.Parallel();
-
-    // Rows with a block rule meet their group's or partner's lessons kind by kind (block with
-    // block, single with single); the others by the k-th lesson of the segment.
-    const int kind = m_facts.consecutive.found && (m_hasGroup || m_partner) ? length : 0;
-    const int kOfKind = kind == 0 ? m_k : CountLessonsOfKind(ws, klass, subject, teacher, kind, m_range) + 1;
-    if (!linkedWindows) {
-        m_hasGroup = m_partner = false;
-    }
-    if (m_hasGroup)
-        m_groupWin = WidenToBlock(FindGroupWindow(ws, m_group, klass, kOfKind, m_range, kind), length, m_range);
-    if (m_partner)
-        m_partnerWin = WidenToBlock(FindPartnerWindow(ws, klass, subject, teacher, kOfKind, m_range, kind),
-                                    length, m_range);
 
     // Inside the range a day's value is found when first asked (kUnknown until then); the days
     // before the range stay 0.
@@ -183,21 +168,13 @@ Rule ItemJudge::FixedRule(int d, int p) const {
 Rule ItemJudge::LinkedRule(int d, int p) const {
     const int length = m_item.length;
     if (const Rule linked = m_linked.Judge(d, p, length); linked != Rule::Ok) return linked;
-    // The repair keeps to the run's order too, so that what it leaves stays in that order.
-    if (m_hasGroup && !InWindow(d, p, length, m_groupWin, m_range.firstPeriod, m_range.lastPeriod))
-        return Rule::GroupWindow;
-    if (m_partner && !InWindow(d, p, length, m_partnerWin, m_range.firstPeriod, m_range.lastPeriod))
-        return Rule::PartnerWindow;
+    // The repair keeps to the run's order of progress too, so that what it leaves stays in step.
     if (m_progress && m_settings.subjectProgress == 1 && !InProgressWindow(d, p)) return Rule::ProgressWindow;
     return Rule::Ok;
 }
 
 bool ItemJudge::InRunOrder(int d, int p) const {
-    const int length = m_item.length;
-    if (m_hasGroup && !InWindow(d, p, length, m_groupWin, m_range.firstPeriod, m_range.lastPeriod))
-        return false;
-    if (m_partner && !InWindow(d, p, length, m_partnerWin, m_range.firstPeriod, m_range.lastPeriod))
-        return false;
+    if (!m_linked.Joinable(d, p, m_item.length)) return false;
     return !(m_progress && m_settings.subjectProgress == 1 && !InProgressWindow(d, p));
 }
 

@@ -47,12 +47,19 @@ public:
     // Collect with StaticRule(day, period) already known.
     Rule Collect(int day, int period, std::vector<BlockingLesson>& out, Rule staticRule) const;
 
-    // The automatic run's own order on top of the rules: the k-th lesson of a row placed (k = its
-    // lessons placed + 1) goes to the k-th lesson of its combined group or second teacher and, with
-    // strict progress, between the (k-1)-th and (k+1)-th lessons of the parallel classes. Judge()
-    // numbers lessons by their place in the week instead; a search that keeps to this order never
-    // renumbers a lesson it placed, so each position it takes is one Judge() accepts as well.
+    // The automatic run's own order on top of the rules: with strict progress, the k-th lesson of
+    // a row placed (k = its lessons placed + 1) goes between the (k-1)-th and (k+1)-th lessons of
+    // the parallel classes. Judge() numbers lessons by their place in the week instead; a search
+    // that keeps to this order never renumbers a lesson it placed. Combined groups and second
+    // teachers need no order: their rule passes every part of a timetable that keeps it; only
+    // positions where a class that must join can never come are left out.
     bool InRunOrder(int day, int period) const;
+
+    // Judges a lesson of the row moved from (day, period), taken out of the grid the judge was
+    // built on, against the timetable as it was with the lesson there (LinkedLessons::MovedFrom).
+    void MovedFrom(int day, int period, bool automatic) {
+        m_linked.MovedFrom(day, period, m_item.length, automatic);
+    }
 
     // Facts the ranking reuses.
     const PeriodRange& Range() const { return m_range; }
@@ -81,10 +88,7 @@ private:
     int m_venue = 0;
     bool m_alternating = false;
     std::string m_group;
-    bool m_hasGroup = false;
-    bool m_partner = false;
     bool m_progress = false;
-    Window m_groupWin, m_partnerWin;
     mutable Window m_progressWin;
     mutable bool m_progressWinFound = false;
     LinkedLessons m_linked;  // the group, second-teacher and progress rules on the whole week

@@ -122,6 +122,8 @@ std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const R
         const PeriodRange range = SearchRange(ws.format, seg);
         std::map<int, Need> byClass, byTeacher, byVenue;
         std::map<int, std::vector<std::string>> venueUsers;  // the first few lessons named
+        std::map<int, std::set<std::pair<int, int>>> venueRows;  // venue -> (class, plan row) of its lessons
+        std::vector<int> scratchFree;
         struct Alternating {
             int venue = 0, mode = 0, week = 0;
         };
@@ -135,6 +137,8 @@ std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const R
             const PlanRow& row = ws.plan[static_cast<std::size_t>(item.planRow - 1)];
             const RowRules::Rules& rules = rowRules.Of(item.planRow);
             const VenueLookup& venue = rules.venue;
+            if (venue.found && venue.venue > 0 && venue.venue <= static_cast<int>(ws.venues.size()))
+                venueRows[venue.venue].insert({row.klass, item.planRow});
             if (rules.partner) {
                 partnerRows[{row.klass, row.subject}][row.teacher].Add(row.weekValidity, item.length);
             } else {
@@ -180,18 +184,45 @@ std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const R
             byVenue[use.venue].Add(use.week, need);
             NameUser(ws, venueUsers[use.venue], ws.plan[static_cast<std::size_t>(FindAnyRow(ws, key) - 1)]);
         }
+        // Lessons standing in the segment already (by hand, or outside the run) of a class's subject
+        // and teacher (teacher -1: any teacher), one per cell.
+        auto standing = [&](int klass, int subject, int teacher, std::set<int>* cells) {
+            int n = 0;
+            for (int d = range.firstDay; d <= range.lastDay; ++d)
+                for (int p = range.firstPeriod; p <= range.lastPeriod; ++p)
+                    for (const LessonEntry& e : ws.grid.Cell(d, p, klass))
+                        if (e.subject == subject && (teacher < 0 || e.teacher == teacher)) {
+                            ++n;
+                            if (cells) cells->insert(d * 256 + p);
+                            break;
+                        }
+            return n;
+        };
+        // Lessons taught together need their times once; the lessons of one member that join the
+        // standing lessons of another need no free cell of their own: of the largest member's
+        // share, only what the standing times cannot hold needs new cells.
         for (const auto& [key, teachers] : partnerRows) {
             int most = 0;
-            for (const auto& [teacher, need] : teachers) most = std::max(most, need.Cells());
-            byClass[key.first].every += most;
+            for (const auto& [teacher, need] : teachers)
+                most = std::max(most, need.Cells() + standing(key.first, key.second, teacher, nullptr));
+            const int fresh = std::max(0, most - standing(key.first, key.second, -1, nullptr));
+            byClass[key.first].every += fresh;
             const VenueLookup venue = FindVenueRule(ws, key.first, key.second);
-            if (venue.found && venue.use == kVenueEveryLesson && venue.venue > 0) byVenue[venue.venue].every += most;
+            if (venue.found && venue.use == kVenueEveryLesson && venue.venue > 0)
+                byVenue[venue.venue].every += fresh;
         }
-        // A group's lessons are taught together: the teacher needs the largest row's lessons once.
         for (const auto& [key, rows] : groupRows) {
             int most = 0;
-            for (const auto& [row, need] : rows) most = std::max(most, need.Cells());
-            byTeacher[key.first].every += most;
+            for (const auto& [row, need] : rows) {
+                const PlanRow& r = ws.plan[static_cast<std::size_t>(row - 1)];
+                most = std::max(most, need.Cells() + standing(r.klass, r.subject, r.teacher, nullptr));
+            }
+            std::set<int> times;  // the group's standing lessons with this teacher
+            for (const CombinedRow& c : ws.combined)
+                if (c.group == key.second && c.teacher == key.first && c.klass >= 1 &&
+                    c.klass <= ws.grid.Classes())
+                    standing(c.klass, c.subject, c.teacher, &times);
+            byTeacher[key.first].every += std::max(0, most - static_cast<int>(times.size()));
         }
         const std::string segWords = SegmentWords(seg);
         for (const auto& [klass, need] : byClass) {
@@ -218,15 +249,64 @@ std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const R
         }
         for (const auto& [venue, need] : byVenue) {
             const VenueRow& v = ws.Venue(venue);
-            int room = 0;
+            const auto& rowsHere = venueRows[venue];
+            // Whether a lesson of the row may stand at the cell as far as the marks and the lessons
+            // standing there tell (a lesson joining its group's or its second teacher's counts).
+            auto able = [&](int planRow, int d, int p) {
+                const PlanRow& r = ws.plan[static_cast<std::size_t>(planRow - 1)];
+                if (Forbidden(ws.Class(r.klass).restriction, d, p) ||
+                    Forbidden(ws.Subject(r.subject).restriction, d, p))
+                    return false;
+                const KBCell& cell = ws.grid.Cell(d, p, r.klass);
+                const bool joins = std::all_of(cell.begin(), cell.end(),
+                                               [&](const LessonEntry& e) { return e.subject == r.subject; });
+                if (!LeavesRoom(cell) && !(joins && !cell.empty())) return false;
+                if (r.teacher == 0) return true;
+                if (Forbidden(ws.Teacher(r.teacher).restriction, d, p)) return false;
+                const auto refs = ws.grid.TeacherAt(d, p, r.teacher);
+                return TimeRefsLeaveRoom(refs) ||
+                       std::all_of(refs.begin(), refs.end(),
+                                   [&](const TimeRef& t) { return t.lesson.subject == r.subject; });
+            };
+            // Per cell, the room the capacity leaves beside the every-week users standing there.
+            std::vector<int>& freeAt = scratchFree;
+            freeAt.clear();
+            int plainRoom = 0;
             for (int d = range.firstDay; d <= range.lastDay; ++d)
                 for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) {
-                    if (Forbidden(v.restriction, d, p)) continue;
-                    std::set<int> users;
-                    for (const TimeRef& r : ws.grid.VenueAt(d, p, venue))
-                        if (r.lesson.weekValidity == kEveryWeek) users.insert(r.klass);
-                    room += std::max(0, v.capacity - static_cast<int>(users.size()));
+                    int free = 0;
+                    if (!Forbidden(v.restriction, d, p)) {
+                        std::set<int> users;
+                        for (const TimeRef& r : ws.grid.VenueAt(d, p, venue))
+                            if (r.lesson.weekValidity == kEveryWeek) users.insert(r.klass);
+                        free = std::max(0, v.capacity - static_cast<int>(users.size()));
+                    }
+                    freeAt.push_back(free);
+                    plainRoom += free;
                 }
+            // Each class uses the venue once at a time: no more than the classes whose lessons may
+            // stand there; counted only as far as the need, unless the need does not fit.
+            int room = 0;
+            if (need.Cells() > plainRoom) {
+                room = plainRoom;
+            } else {
+                std::size_t at = 0;
+                for (int d = range.firstDay; d <= range.lastDay && room < need.Cells(); ++d)
+                    for (int p = range.firstPeriod; p <= range.lastPeriod; ++p) {
+                        const int free = freeAt[at++];
+                        if (free <= 0) continue;
+                        int classes = 0, last = 0;  // rowsHere is sorted by class
+                        for (const auto& [klass, planRow] : rowsHere) {
+                            if (classes >= free) break;
+                            if (klass == last) continue;
+                            if (able(planRow, d, p)) {
+                                ++classes;
+                                last = klass;
+                            }
+                        }
+                        room += classes;
+                    }
+            }
             if (need.Cells() > room) {
                 int cells = 0;
                 for (int d = range.firstDay; d <= range.lastDay; ++d)
@@ -234,26 +314,46 @@ std::vector<Obstacle> Find(const WorkingSet& ws, const WorkLists& lists, const R
                         cells += Forbidden(v.restriction, d, p) ? 0 : 1;
                 std::string names;
                 for (const std::string& n : venueUsers[venue]) names += (names.empty() ? "" : "、") + n;
-                out.push_back({seg, segWords + "无法排下：场地'" + v.name + "'（容量" +
-                                        std::to_string(v.capacity) + "）在" + segWords + "的" +
-                                        std::to_string(cells) + "个时段需安排" +
-                                        std::to_string(need.Cells()) + "节课（" + names +
-                                        "……），按容量只能安排" + std::to_string(room) + "节"});
+                out.push_back(
+                    {seg, segWords + "无法排下：场地'" + v.name + "'（容量" + std::to_string(v.capacity) +
+                              "）在" + segWords + "的" + std::to_string(cells) + "个时段需安排" +
+                              std::to_string(need.Cells()) + "节课（" + names + "……），按容量只能安排" +
+                              std::to_string(plainRoom) + "节" +
+                              (room < plainRoom
+                                   ? "，除去用它的班级、课程和教师的受限时段（×）与已排的课后只能安排" +
+                                         std::to_string(room) + "节"
+                                   : std::string())});
             }
         }
-        // Combined groups: a cell free for every class of the group and its teacher.
+        // Combined groups: a cell where every class of the group and its teacher are free, or
+        // where the group's lessons standing there (by hand) can be joined.
         for (const auto& [key, rows] : groupRows) {
             const int teacher = key.first;
+            auto ownLessonHere = [&](const PlanRow& r, int d, int p) {
+                const KBCell& cell = ws.grid.Cell(d, p, r.klass);
+                return std::any_of(cell.begin(), cell.end(), [&](const LessonEntry& e) {
+                    return e.subject == r.subject && e.teacher == r.teacher;
+                });
+            };
             bool common = false;
             for (int d = range.firstDay; d <= range.lastDay && !common; ++d)
                 for (int p = range.firstPeriod; p <= range.lastPeriod && !common; ++p) {
                     if (Forbidden(ws.Teacher(teacher).restriction, d, p)) continue;
+                    const auto refs = ws.grid.TeacherAt(d, p, teacher);
+                    const bool groupThere = std::all_of(refs.begin(), refs.end(), [&](const TimeRef& t) {
+                        for (const CombinedRow& c : ws.combined)
+                            if (c.group == key.second && c.klass == t.klass &&
+                                c.subject == t.lesson.subject && c.teacher == t.lesson.teacher)
+                                return true;
+                        return false;
+                    });
+                    if (!TimeRefsLeaveRoom(refs) && !groupThere) continue;
                     bool free = true;
                     for (const auto& [row, need] : rows) {
                         const PlanRow& r = ws.plan[static_cast<std::size_t>(row - 1)];
                         free = free && !Forbidden(ws.Class(r.klass).restriction, d, p) &&
                                !Forbidden(ws.Subject(r.subject).restriction, d, p) &&
-                               LeavesRoom(ws.grid.Cell(d, p, r.klass));
+                               (LeavesRoom(ws.grid.Cell(d, p, r.klass)) || ownLessonHere(r, d, p));
                     }
                     common = free;
                 }

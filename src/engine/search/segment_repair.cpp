@@ -582,9 +582,13 @@ std::vector<UnplacedLesson> SegmentRepair::Explain(const std::vector<ItemPositio
                 for (int p = m_range.firstPeriod; p <= m_range.lastPeriod; ++p) {
                     Rule rule = Rule::Ok;
                     lessons.clear();
-                    if (Blockers(static_cast<int>(u), judges, statics, d, p, blockers, &rule, &lessons))
-                        ++lesson.openPositions;
-                    if (rule == Rule::Ok) continue;
+                    const bool open =
+                        Blockers(static_cast<int>(u), judges, statics, d, p, blockers, &rule, &lessons);
+                    if (rule == Rule::Ok) {
+                        ++lesson.freePositions;  // nothing closes it (a search stopped short of it)
+                        continue;
+                    }
+                    if (open) ++lesson.openPositions;
                     UnplacedReason& r = byRule[static_cast<std::size_t>(rule)];
                     r.rule = rule;
                     ++r.positions;

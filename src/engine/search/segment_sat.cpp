@@ -140,13 +140,18 @@ struct SegmentEncoding::Impl {
             }
         }
     }
-    // Exactly k of `lits` (unconditional: the plan counts).
-    void Exactly(const std::vector<int>& lits, int k) {
+    // Exactly k of `lits` (unconditional: the plan counts). Fewer literals than k cannot be: that
+    // is said through `gate`, the rule that leaves so few positions, so that the answer names it
+    // (a clause false from the start would leave the solver no failed assumption to name).
+    void Exactly(const std::vector<int>& lits, int k, int gate) {
+        if (k > static_cast<int>(lits.size())) {
+            Add({-gate});
+            return;
+        }
         AtMost(lits, k, trueLit);
         std::vector<int> negated;
         for (int l : lits) negated.push_back(-l);
         AtMost(negated, static_cast<int>(lits.size()) - k, trueLit);
-        if (k > static_cast<int>(lits.size())) Add({-trueLit});
     }
 
     void Build();
@@ -240,7 +245,9 @@ void SegmentEncoding::Impl::BuildPositions(int ki) {
             }
             for (const RuleInstance& r : closed) Add({-x, -Gate(r)});
         }
-    Exactly(all, k.count);
+    Exactly(all, k.count,
+            k.length > 1 ? Gate({RuleInstanceKind::Consecutive, k.klass, k.subject, 0, {}})
+                         : Gate({RuleInstanceKind::ClassCells, k.klass, 0, 0, {}}));
 }
 
 namespace {
@@ -427,56 +434,100 @@ void SegmentEncoding::Impl::BuildVenues() {
 }
 
 void SegmentEncoding::Impl::BuildLinks() {
-    // Kinds of rows that must meet at equal positions: a combined group's classes, a class's two
-    // teachers of one subject.
-    std::map<std::pair<int, int>, int> kindOf;  // (plan row, length) -> kind
-    for (std::size_t i = 0; i < kinds.size(); ++i)
-        kindOf[{kinds[i].planRow, kinds[i].length}] = static_cast<int>(i);
+    // Lessons that must stand together: the members of a combined-class group (a class with the
+    // subject and teacher of its group row) and a class's teachers of one subject. A member's
+    // lessons stand at every cell of the lessons of a member with no larger share (its plan
+    // count, or its lessons when more), whether those are this run's, hand lessons or lessons
+    // of classes outside the run (fixed here).
+    using Member = std::tuple<int, int, int>;  // class, subject, teacher
     const auto seg = static_cast<std::size_t>(segment);
-    auto link = [&](const Kind& a, int otherRow, const RuleInstance& rule) {
-        const PlanRow& other = ws.plan[static_cast<std::size_t>(otherRow - 1)];
-        const auto it = kindOf.find({otherRow, a.length});
-        if (it == kindOf.end()) {
-            if (other.planned[seg] > 0) unsupported = "linked lessons outside the run's list";
-            return;
-        }
-        const Kind& b = kinds[static_cast<std::size_t>(it->second)];
-        if (b.count != a.count || other.manual[seg] > 0 ||
-            ws.plan[static_cast<std::size_t>(a.planRow - 1)].manual[seg] > 0) {
-            unsupported = "linked lessons of unequal counts or placed by hand";
-            return;
-        }
-        const int g = Gate(rule);
-        for (int cell = 0; cell < Cells(); ++cell) {
-            const int x = a.var[static_cast<std::size_t>(cell)];
-            const int y = b.var[static_cast<std::size_t>(cell)];
-            if (x == 0 && y == 0) continue;
-            if (x != 0 && y != 0) {
-                Add({-g, -x, y});
-                Add({-g, x, -y});
-            } else {
-                Add({-g, -(x != 0 ? x : y)});
-            }
-        }
+    std::map<Member, std::vector<int>> kindsOf;
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        kindsOf[{kinds[i].klass, kinds[i].subject, kinds[i].teacher}].push_back(static_cast<int>(i));
+    if (kindsOf.empty()) return;
+    auto firstRowsOf = [&](const std::string& group, int exceptClass) {
+        std::vector<const CombinedRow*> rows;
+        for (const CombinedRow& r : ws.combined)
+            if (r.group == group && r.klass != exceptClass && r.klass >= 1 && r.klass <= ws.grid.Classes() &&
+                std::none_of(rows.begin(), rows.end(),
+                             [&](const CombinedRow* o) { return o->klass == r.klass; }))
+                rows.push_back(&r);
+        return rows;
     };
-    for (const Kind& k : kinds) {
-        const auto& facts = lookups.Row(k.planRow);
-        if (facts.partner)
-            for (std::size_t o = 0; o < ws.plan.size(); ++o) {
-                const PlanRow& other = ws.plan[o];
-                if (other.klass == k.klass && other.subject == k.subject && other.teacher != k.teacher)
-                    link(k, static_cast<int>(o) + 1, {RuleInstanceKind::Partner, k.klass, k.subject, 0, {}});
+    std::set<std::tuple<Member, Member, bool>> pairs;  // (first, second, group): first's lessons at second's
+    std::set<Member> seenMembers;
+    for (const CombinedRow& r : ws.combined) {
+        const Member a{r.klass, r.subject, r.teacher};
+        if (r.klass < 1 || r.klass > ws.grid.Classes() || !seenMembers.insert(a).second) continue;
+        const CombinedLookup own = FindCombinedGroup(ws, r.klass, r.subject, r.teacher);
+        if (!own.found) continue;
+        for (const CombinedRow* o : firstRowsOf(own.group, r.klass)) {
+            const Member b{o->klass, o->subject, o->teacher};
+            if (kindsOf.count(a) || kindsOf.count(b)) pairs.insert({a, b, true});
+        }
+    }
+    for (const auto& [member, list] : kindsOf) {
+        (void)list;
+        const auto [klass, subject, teacher] = member;
+        if (!lookups.Row(kinds[static_cast<std::size_t>(list.front())].planRow).partner) continue;
+        for (const PlanRow& other : ws.plan)
+            if (other.klass == klass && other.subject == subject && other.teacher != teacher) {
+                const Member b{klass, subject, other.teacher};
+                pairs.insert({member, b, false});
+                pairs.insert({b, member, false});
             }
-        if (facts.group.found)
-            for (const CombinedRow& c : ws.combined) {
-                if (c.group != facts.group.group || c.klass == k.klass) continue;
-                for (std::size_t o = 0; o < ws.plan.size(); ++o) {
-                    const PlanRow& other = ws.plan[o];
-                    if (other.klass == c.klass && other.subject == c.subject && other.teacher == c.teacher)
-                        link(k, static_cast<int>(o) + 1,
-                             {RuleInstanceKind::CombinedGroup, 0, 0, k.teacher, facts.group.group});
-                }
+    }
+    // Per member: the literal "a lesson of the member covers this cell", and its share.
+    std::map<Member, std::pair<std::vector<int>, int>> covers;
+    auto cover = [&](const Member& m) -> const std::pair<std::vector<int>, int>& {
+        auto it = covers.find(m);
+        if (it != covers.end()) return it->second;
+        const auto [klass, subject, teacher] = m;
+        std::vector<std::vector<int>> lits(static_cast<std::size_t>(Cells()));
+        std::vector<int> lit(static_cast<std::size_t>(Cells()), -trueLit);
+        int lessons = 0;
+        for (int cell = 0; cell < Cells(); ++cell) {
+            bool fixed = false;
+            for (const LessonEntry& e : ws.grid.Cell(DayOf(cell), PeriodOf(cell), klass))
+                fixed = fixed || (e.subject == subject && e.teacher == teacher);
+            if (fixed) {
+                lit[static_cast<std::size_t>(cell)] = trueLit;
+                ++lessons;
             }
+        }
+        if (const auto k = kindsOf.find(m); k != kindsOf.end())
+            for (const int ki : k->second) {
+                const Kind& kind = kinds[static_cast<std::size_t>(ki)];
+                lessons += kind.count * kind.length;
+                for (int cell = 0; cell < Cells(); ++cell)
+                    if (const int x = kind.var[static_cast<std::size_t>(cell)]; x != 0)
+                        for (int q = 0; q < kind.length; ++q)
+                            lits[static_cast<std::size_t>(cell + q)].push_back(x);
+            }
+        for (int cell = 0; cell < Cells(); ++cell)
+            if (lit[static_cast<std::size_t>(cell)] != trueLit &&
+                !lits[static_cast<std::size_t>(cell)].empty())
+                lit[static_cast<std::size_t>(cell)] = Or(lits[static_cast<std::size_t>(cell)]);
+        int planned = 0;
+        for (const PlanRow& r : ws.plan)
+            if (r.klass == klass && r.subject == subject && r.teacher == teacher) planned += r.planned[seg];
+        return covers.emplace(m, std::pair{std::move(lit), std::max(planned, lessons)}).first->second;
+    };
+    for (const auto& [a, b, group] : pairs) {
+        const auto& [mine, ownShare] = cover(a);
+        const auto& [theirs, theirShare] = cover(b);
+        if (ownShare > theirShare) continue;  // the first member's extra lessons may stand alone
+        const int g =
+            group ? Gate({RuleInstanceKind::CombinedGroup, 0, 0, std::get<2>(a),
+                          FindCombinedGroup(ws, std::get<0>(a), std::get<1>(a), std::get<2>(a)).group})
+                  : Gate({RuleInstanceKind::Partner, std::get<0>(a), std::get<1>(a), 0, {}});
+        for (int cell = 0; cell < Cells(); ++cell) {
+            const int x = mine[static_cast<std::size_t>(cell)];
+            const int y = theirs[static_cast<std::size_t>(cell)];
+            if (x == -trueLit || y == trueLit) continue;
+            if (x == trueLit && y == -trueLit) continue;  // two fixed lessons apart: left as they are
+            Add({-g, -x, y});
+        }
     }
 }
 

@@ -52,7 +52,7 @@ public:
                 if (auto v =
                         Find(c, f.day, f.period, [&](const LessonEntry& e) { return e.venue == f.venue; }))
                     return v;
-        if (f.otherClass != 0 && f.breach != Breach::ProgressBehind)
+        if (f.otherClass != 0 && f.breach != Breach::ProgressBehind && f.breach != Breach::GroupApart)
             if (auto v =
                     Find(f.otherClass, f.day, f.period, [&](const LessonEntry& e) { return e.teacher != 0; }))
                 return v;
