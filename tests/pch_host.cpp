@@ -1,1 +1,2 @@
-// Compiles nothing of its own: its target precompiles the headers shared by one kind of test.
+// Does nothing: its target precompiles the headers shared by one kind of test.
+int main() { return 0; }
