@@ -75,11 +75,12 @@ bool TakeDatabaseOption(QStringList& args, QString& dbPath, QTextStream& err) {
 int RunOnDatabase(const QString& dbPath, const QStringList& args, QTextStream& out, QTextStream& err,
                   const std::function<int(CliContext&)>& run) {
     // An option given twice is named as such (a command would take the first and call the second
-    // an unknown option).
+    // an unknown option), except the ones that are lists by repetition.
     static const QRegularExpression optionName(u"^--[a-z][a-z0-9-]*$"_s);
+    static const QSet<QString> repeatable{u"--holiday"_s, u"--makeup"_s};
     QSet<QString> seen;
     for (const QString& a : args) {
-        if (!optionName.match(a).hasMatch()) continue;
+        if (!optionName.match(a).hasMatch() || repeatable.contains(a)) continue;
         if (seen.contains(a)) {
             err << a << " is given twice" << Qt::endl;
             return kExitUsage;

@@ -55,7 +55,9 @@ TEST(CliExitCodesTest, ADamagedDatabaseIsADatabaseErrorNotAFailedTask) {
     // Refused work before the damage: a name in use.
     EXPECT_EQ(Cli({u"--db"_s, db, u"demo"_s, u"--name"_s, u"p"_s}).exitCode, 1);
     EXPECT_EQ(Cli({u"--db"_s, db, u"copy"_s, u"--project"_s, u"P"_s, u"--to"_s, u"P"_s}).exitCode, 1);
-    DamageTail(db, 8);
+    // Enough of the tail that the writes of every command below meet a damaged page, while the
+    // project list (written first) stays readable.
+    DamageTail(db, 24);
     const Outcome listed = Cli({u"--db"_s, db, u"projects"_s});
     ASSERT_EQ(listed.exitCode, 0) << "the damage must leave the project list readable: "
                                   << listed.err.toStdString();

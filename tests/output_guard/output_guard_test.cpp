@@ -119,8 +119,9 @@ TEST_F(OutputGuardTest, EveryOutputNamingTheDatabaseIsRefused) {
          }},
         {"hard link to the file", u"v.db"_s, pdf + QStringList{u"hard.pdf"_s},
          [](const QString& d) {
-             ::link(QFile::encodeName(d + u"/v.db"_s).constData(),
-                    QFile::encodeName(d + u"/hard.pdf"_s).constData());
+             if (::link(QFile::encodeName(d + u"/v.db"_s).constData(),
+                        QFile::encodeName(d + u"/hard.pdf"_s).constData()) != 0)
+                 ADD_FAILURE() << "the hard link could not be made";
          }},
         {"database given as a link", u"link.db"_s, pdf + QStringList{u"v.db"_s},
          [](const QString& d) { QFile::link(u"v.db"_s, d + u"/link.db"_s); }},
