@@ -13,6 +13,7 @@
 #include "forms/shell/login_form.h"
 #include "forms/shell/main_form.h"
 #include "forms/shell/messenger.h"
+#include "services/platform/runtime_folder.h"
 #include "store/database.h"
 #include "store/sql.h"
 
@@ -82,6 +83,7 @@ int RunApplication(int argc, char* argv[]) {
 
     // Chinese glyph shapes from fonts that cover several CJK languages.
     if (!qEnvironmentVariableIsSet("FC_LANG")) qputenv("FC_LANG", "zh-cn");
+    platform::EnsureRuntimeFolder();
     ChineseSystemLocale chineseLocale;
     QApplication app(argc, argv);
     chineseLocale.Restore();

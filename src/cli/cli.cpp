@@ -1,12 +1,11 @@
 #include "cli/cli.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
+#include "services/platform/runtime_folder.h"
 #include "store/database.h"
 #include "store/sql.h"
 
@@ -49,17 +48,6 @@ const std::vector<Command>& Commands() {
     return kCommands;
 }
 
-// The platform of a headless GUI application asks for the user's runtime folder, which is not set
-// when the command runs from cron, as root from su or in a service. Qt then warns on every run and
-// falls back to a folder of a fixed name in /tmp; such a run gets a private folder of its own
-// instead (made with mkdtemp, mode 0700), removed when the command ends.
-void EnsureRuntimeFolder() {
-    const QString current = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!current.isEmpty() && QFileInfo(current).isDir()) return;
-    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kelvora-runtime-XXXXXX"));
-    if (folder.isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
-}
-
 // The application object: a headless GUI application for the commands that draw pages.
 std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
     bool paints = false;
@@ -75,7 +63,7 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
     }
     if (!paints) return std::make_unique<QCoreApplication>(argc, argv);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    EnsureRuntimeFolder();
+    platform::EnsureRuntimeFolder();
     // Chinese glyph shapes from fonts that cover several CJK languages.
     if (!qEnvironmentVariableIsSet("FC_LANG")) qputenv("FC_LANG", "zh-cn");
     return std::make_unique<QGuiApplication>(argc, argv);

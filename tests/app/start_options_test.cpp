@@ -14,6 +14,7 @@ class StartOptionsTest : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void startsQuietlyWithoutARuntimeFolder();
 };
 
 void StartOptionsTest::parse_data() {
@@ -60,6 +61,33 @@ void StartOptionsTest::parse() {
         QVERIFY(options.error.contains(u"kelvora [--db PATH]"_s));
     else
         QCOMPARE(options.dbPath, dbPath);
+}
+
+// Started from cron, as root from su or in a service there is no runtime folder in the
+// environment; the program makes its own instead of having Qt warn on standard error.
+void StartOptionsTest::startsQuietlyWithoutARuntimeFolder() {
+    QTemporaryDir dir;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"XDG_RUNTIME_DIR"_s);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    p.setProcessEnvironment(env);
+    p.setReadChannel(QProcess::StandardError);
+    p.start(qEnvironmentVariable("KELVORA_BIN_DIR") + u"/kelvora"_s, {u"--db"_s, dir.filePath(u"v.db"_s)});
+    QVERIFY(p.waitForStarted());
+    // The sign-in dialog waits for input; once it is shown (the offscreen platform says so) the
+    // application object and its platform have started.
+    QByteArray err;
+    QDeadlineTimer shown(30000);
+    while (!err.contains("propagateSizeHints") && !shown.hasExpired() && p.state() == QProcess::Running) {
+        p.waitForReadyRead(500);
+        err += p.readAllStandardError();
+    }
+    p.kill();
+    p.waitForFinished();
+    err += p.readAllStandardError();
+    QVERIFY2(err.contains("propagateSizeHints"), err.constData());
+    QVERIFY2(!err.contains("XDG_RUNTIME_DIR"), err.constData());
 }
 
 QTEST_GUILESS_MAIN(StartOptionsTest)
