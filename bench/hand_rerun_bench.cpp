@@ -25,16 +25,12 @@
 #include "services/scheduling/schedule_request.h"
 #include "store/database.h"
 #include "store/working_set_store.h"
+#include "sample_fixture.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kelvora::bench {
 namespace {
-
-struct School {
-    WorkingSet ws;
-    std::vector<int> classes;
-};
 
 // Every `every`-th single lesson placed by the run becomes a hand lesson.
 void HandOver(WorkingSet& ws, int every) {
@@ -61,19 +57,7 @@ const School& HandPlacedSchool(projects::SampleSize size, bool tight, int every)
     static std::map<std::tuple<int, bool, int>, School> schools;
     const auto key = std::tuple(static_cast<int>(size), tight, every);
     if (const auto it = schools.find(key); it != schools.end()) return it->second;
-    QTemporaryDir dir;
-    store::Database db;
-    School school;
-    QString error = db.Open(dir.filePath(u"bench.db"_s));
-    std::optional<projects::SampleSummary> summary;
-    if (error.isEmpty())
-        summary = projects::CreateSampleSchool(db.Connection(), {size, 1, {}, tight}, &error);
-    if (summary) error = store::LoadWorkingSet(db.Connection(), summary->kbid, school.ws);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "cannot make the sample school: %s\n", qPrintable(error));
-        std::exit(2);
-    }
-    school.classes = *autopk::ClassRows(school.ws, autopk::ClassNamesByGrade(school.ws));
+    School school = LoadSampleSchool(size, tight);
     AutoScheduleOptions first;
     first.classes = school.classes;
     first.seed = 1;

@@ -22,35 +22,19 @@
 #include "services/scheduling/schedule_request.h"
 #include "store/database.h"
 #include "store/working_set_store.h"
+#include "sample_fixture.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kelvora::bench {
 namespace {
 
-struct School {
-    WorkingSet ws;
-    std::vector<int> classes;
-};
-
 // Each sample school is made and loaded once per process.
 const School& SampleSchool(projects::SampleSize size, bool tight) {
     static std::map<std::pair<int, bool>, School> schools;
     const auto key = std::pair(static_cast<int>(size), tight);
     if (const auto it = schools.find(key); it != schools.end()) return it->second;
-    QTemporaryDir dir;
-    store::Database db;
-    School school;
-    QString error = db.Open(dir.filePath(u"bench.db"_s));
-    std::optional<projects::SampleSummary> summary;
-    if (error.isEmpty())
-        summary = projects::CreateSampleSchool(db.Connection(), {size, 1, {}, tight}, &error);
-    if (summary) error = store::LoadWorkingSet(db.Connection(), summary->kbid, school.ws);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "cannot make the sample school: %s\n", qPrintable(error));
-        std::exit(2);
-    }
-    school.classes = *autopk::ClassRows(school.ws, autopk::ClassNamesByGrade(school.ws));
+    School school = LoadSampleSchool(size, tight);
     return schools.emplace(key, std::move(school)).first->second;
 }
 

@@ -1,11 +1,32 @@
 #pragma once
 // A small scheduled school for the print tests, built in code: two grades, three classes, three
 // teachers (one teaching only in the second grade), three subjects, two venues (one named by a
-// venue rule of the first grade).
+// venue rule of the first grade). Also the runner the tests read their outputs back with.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 
 #include "engine/model/working_set.h"
 
 namespace kelvora::test {
+
+// Runs a program to its end and returns its standard output (empty when it does not end within
+// two minutes), with its exit code and standard error where asked.
+inline QString Run(const QString& program, const QStringList& args, int* exitCode = nullptr,
+                   QString* err = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000)) return {};
+    if (exitCode) *exitCode = p.exitCode();
+    if (err) *err = QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text of a PDF as pdftotext lays it out.
+inline QString PdfText(const QString& path) {
+    return Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+}
 
 inline WorkingSet PrintSchool(ProjectFormat format = {}) {
     WorkingSet ws;

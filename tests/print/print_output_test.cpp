@@ -15,16 +15,10 @@ using namespace kelvora;
 using namespace kelvora::print;
 using workspace::ViewKind;
 
-namespace {
+using test::PdfText;
+using test::Run;
 
-QString Run(const QString& program, const QStringList& args, int* exitCode = nullptr, QString* err = nullptr) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(120000)) return {};
-    if (exitCode) *exitCode = p.exitCode();
-    if (err) *err = QString::fromUtf8(p.readAllStandardError());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+namespace {
 
 // Runs `program` without the runtime folder in its environment, as cron or su would; returns
 // its standard error.
@@ -38,8 +32,6 @@ QString RunWithoutRuntimeFolder(const QString& program, const QStringList& args,
     *exitCode = p.exitCode();
     return QString::fromUtf8(p.readAllStandardError());
 }
-
-QString PdfText(const QString& path) { return Run(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s}); }
 
 int PdfPages(const QString& path) {
     const QString info = Run(u"pdfinfo"_s, {path});

@@ -23,16 +23,10 @@ using namespace kelvora;
 using namespace kelvora::print;
 using workspace::ViewKind;
 
+using test::PdfText;
+using test::Run;
+
 namespace {
-
-QString Run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(120000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString PdfText(const QString& path) { return Run(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s}); }
 
 // A scheduled sample school, loaded once per size.
 const WorkingSet& Sample(projects::SampleSize size) {

@@ -26,14 +26,10 @@ using namespace kelvora;
 using namespace kelvora::print;
 using workspace::ViewKind;
 
-namespace {
+using test::PdfText;
+using test::Run;
 
-QString Run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(120000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+namespace {
 
 // The words of each page with their vertical position, as pdftotext -bbox finds them.
 struct Word {
